@@ -1,0 +1,24 @@
+#pragma once
+// A connected, ordered byte stream (a TCP socket, or memory in tests and benchmarks).
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace Kelvox::Platform {
+
+class ByteStream {
+ public:
+  virtual ~ByteStream() = default;
+  // Blocks until at least one byte arrived and returns how many were stored; 0 means the peer closed.
+  // A read that waits past the stream's time-out is Error(Io); a cancelled wait is Error(Cancelled).
+  virtual size_t ReadSome(std::span<uint8_t> out) = 0;
+  // Sends every byte, or raises Error(Io).
+  virtual void WriteAll(std::span<const uint8_t> bytes) = 0;
+  // True when bytes are waiting, or when the peer has closed (the next read reports the close).
+  virtual bool PollReadable(std::chrono::milliseconds wait) = 0;
+  virtual void Close() = 0;
+};
+
+}  // namespace Kelvox::Platform
