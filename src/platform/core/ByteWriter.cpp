@@ -19,6 +19,10 @@ std::span<uint8_t> ByteWriter::Reserve(size_t count) {
     size_ += count;
     return out;
   }
+  // Compared before adding: size_ + count could wrap and shrink the buffer under the write.
+  if (count > owned_.max_size() - size_) {
+    throw Error(ErrorKind::Argument, fmt::format("Write of {0} bytes at offset {1} is too large.", count, size_));
+  }
   owned_.resize(size_ + count);
   std::span<uint8_t> out = std::span<uint8_t>(owned_).subspan(size_, count);
   size_ += count;

@@ -1,0 +1,11 @@
+#pragma once
+// Unicode White_Space, for telling blank names and chat lines from real ones.
+
+#include <string_view>
+
+namespace Kelvox::Platform::Text {
+
+// True when the text is empty or holds only White_Space characters; an invalid UTF-8 byte is not white space.
+bool IsBlank(std::string_view utf8);
+
+}  // namespace Kelvox::Platform::Text
