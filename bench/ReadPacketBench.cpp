@@ -13,7 +13,7 @@ constexpr size_t Batch = 50'000;
 
 std::vector<uint8_t> MovePacket() {
   Platform::ByteWriter packet;
-  packet.U8(3).U8(0).U8(1).U32(1234).U32(50'000).U32(60'000).U32(777'000).U32(100).Zeros(2);
+  packet.U8(3).U8(0).U8(0).U8(1).U32(1234).U32(50'000).U32(60'000).U32(777'000).U32(100);
   return packet.Take();
 }
 

@@ -37,14 +37,11 @@ size_t MemoryGamePeer::ReadSome(std::span<uint8_t> out) {
 void MemoryGamePeer::WriteAll(std::span<const uint8_t> bytes) {
   // The client's key message: 251, two sizes, then its public value.
   if (!cipher_.Active() && bytes.size() == 261 && bytes[0] == 251) {
-    if (!cipher_.Activate(bytes.subspan(5))) throw std::runtime_error("the client's public value was refused");
     const std::array<uint8_t, 4> complete{250, 0, 0, 0};
-    Append(complete);  // still clear: the client switches after reading it
+    Append(complete);  // the last clear bytes: the client switches after reading them
+    if (!cipher_.Activate(bytes.subspan(5))) throw std::runtime_error("the client's public value was refused");
     const std::array<uint8_t, 2> phase{253, 2};
-    std::vector<uint8_t> encrypted(phase.begin(), phase.end());
-    cipher_.Encrypt(encrypted);
-    input_.insert(input_.begin() + static_cast<std::ptrdiff_t>(pending_), encrypted.begin(), encrypted.end());
-    pending_ += encrypted.size();
+    Append(phase);
   }
 }
 
