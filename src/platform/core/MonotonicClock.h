@@ -11,6 +11,8 @@ class MonotonicClock {
  public:
   virtual ~MonotonicClock() = default;
   virtual std::chrono::nanoseconds Now() const = 0;
+  // Waits `duration` of this clock's time (a pause between polls or retries).
+  virtual void SleepFor(std::chrono::nanoseconds duration) const;
   // The process's steady clock.
   static const MonotonicClock& System();
 };
@@ -20,10 +22,12 @@ class ManualClock final : public MonotonicClock {
  public:
   explicit ManualClock(std::chrono::nanoseconds start = std::chrono::hours(1)) : now_(start.count()) {}
   std::chrono::nanoseconds Now() const override { return std::chrono::nanoseconds(now_.load()); }
-  void Advance(std::chrono::nanoseconds by) { now_ += by.count(); }
+  void Advance(std::chrono::nanoseconds by) const { now_ += by.count(); }
+  // Moves the clock on by `duration` at once, so a pause or retry costs no real time beyond a short yield.
+  void SleepFor(std::chrono::nanoseconds duration) const override;
 
  private:
-  std::atomic<int64_t> now_;
+  mutable std::atomic<int64_t> now_;
 };
 
 // A deadline on a clock: Expired() once the clock has reached it.

@@ -1,0 +1,29 @@
+#pragma once
+// Turns a stored blob into an asset by its type tag: "text" is raw, the other tags are JSON ("texture" with
+// width and height, "font" with family, "stylesheet" with source, "data:" + type through the registry).
+// A blob that does not decode, and the tags without a loader yet, give null with a warning.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/assets/Asset.h"
+
+namespace Kelvox::Platform {
+
+class AssetSource;
+
+class AssetFactory {
+ public:
+  static constexpr std::string_view kSceneTag = "scene";
+
+  static std::shared_ptr<Asset> Create(std::string_view name, std::string_view tag, std::string blob,
+                                       AssetSource& source);
+  static void MarkUnloaded(Asset& asset) { asset.loaded_ = false; }
+  static void Identify(Asset& asset, std::string_view name, std::string_view tag) {
+    asset.name_ = name;
+    asset.tag_ = tag;
+  }
+};
+
+}  // namespace Kelvox::Platform

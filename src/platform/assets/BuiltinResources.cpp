@@ -1,0 +1,141 @@
+#include "platform/assets/BuiltinResources.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "platform/assets/AssetFactory.h"
+#include "platform/assets/AssetNames.h"
+#include "platform/core/Log.h"
+
+namespace Kelvox::Platform {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Built-in files are small; a huge one is a mistake, not a resource.
+constexpr std::uintmax_t kMaxResourceBytes = 256ull << 20;
+constexpr std::string_view kRuntimeFontFamily = "LiberationSans";
+
+std::string Relative(const fs::path& file, const fs::path& root) {
+  return file.lexically_relative(root).generic_string();
+}
+
+bool ReadFile(const fs::path& file, std::string& out) {
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(file, error);
+  if (error || size > kMaxResourceBytes) return false;
+  std::ifstream in(file, std::ios::binary);
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return static_cast<bool>(in) || in.eof();
+}
+
+}  // namespace
+
+BuiltinResources::BuiltinResources(fs::path root)
+    : root_(std::move(root)), runtimeFont_(std::make_shared<FontAsset>(std::string(kRuntimeFontFamily))) {
+  AssetFactory::Identify(*runtimeFont_, kRuntimeFontName, FontAsset::kTag);
+}
+
+bool BuiltinResources::InsideRoot(const fs::path& file) const {
+  std::error_code error;
+  const fs::path root = fs::weakly_canonical(root_, error);
+  const fs::path real = fs::weakly_canonical(file, error);
+  if (error) return false;
+  const fs::path relative = real.lexically_relative(root);
+  return !relative.empty() && *relative.begin() != "..";
+}
+
+std::vector<BuiltinResources::Candidate> BuiltinResources::CandidatesFor(std::string_view name) const {
+  std::vector<Candidate> candidates;
+  if (!AssetNames::IsConfined(name)) return candidates;
+  const fs::path folder = (root_ / fs::path(std::string(name))).parent_path();
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    if (!it->is_regular_file(error)) continue;
+    const auto kind = ResourceTypes::Classify(Relative(it->path(), root_));
+    if (kind && kind->name == name) candidates.push_back(Candidate{it->path(), *kind});
+  }
+  std::ranges::sort(candidates, [](const Candidate& a, const Candidate& b) {
+    return a.kind.rank != b.kind.rank ? a.kind.rank < b.kind.rank : a.file < b.file;
+  });
+  return candidates;
+}
+
+bool BuiltinResources::Contains(std::string_view name) const { return !CandidatesFor(name).empty(); }
+
+std::shared_ptr<Asset> BuiltinResources::LoadCandidate(const Candidate& candidate, TagFilter fits) {
+  const bool dataFile = candidate.kind.tag == ResourceTypes::kDataTag;
+  if (!dataFile && !fits(candidate.kind.tag)) return nullptr;
+  const std::string key = Relative(candidate.file, root_);
+  if (const auto cached = byFile_.find(key); cached != byFile_.end()) {
+    return fits(cached->second->Tag()) ? cached->second : nullptr;
+  }
+  if (!InsideRoot(candidate.file)) {
+    Log::Warning(fmt::format("Resource {} leads outside the resources folder and is ignored.", key));
+    return nullptr;
+  }
+  std::string bytes;
+  if (!ReadFile(candidate.file, bytes)) {
+    Log::Warning(fmt::format("Resource {} could not be read.", key));
+    return nullptr;
+  }
+  std::string problem;
+  std::optional<ResourceTypes::Blob> blob = ResourceTypes::Convert(candidate.kind, std::move(bytes), problem);
+  if (!blob) {
+    Log::Warning(fmt::format("Resource {} loads as null: {}.", key, problem));
+    return nullptr;
+  }
+  if (dataFile && !fits(blob->tag)) return nullptr;
+  std::shared_ptr<Asset> asset = AssetFactory::Create(candidate.kind.name, blob->tag, std::move(blob->bytes), *this);
+  if (asset) byFile_.emplace(key, asset);
+  return asset;
+}
+
+std::shared_ptr<Asset> BuiltinResources::LoadMatching(std::string_view name, TagFilter fits) {
+  if (!AssetNames::IsConfined(name)) {
+    Log::Warning(fmt::format("Resource name '{}' is not allowed.", AssetNames::Printable(name)));
+    return nullptr;
+  }
+  for (const Candidate& candidate : CandidatesFor(name)) {
+    if (auto asset = LoadCandidate(candidate, fits)) return asset;
+  }
+  return nullptr;
+}
+
+std::vector<std::shared_ptr<Asset>> BuiltinResources::LoadAllMatching(std::string_view folder, TagFilter fits) {
+  std::vector<std::shared_ptr<Asset>> found;
+  std::string prefix(folder);
+  while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
+  if (!prefix.empty() && !AssetNames::IsConfined(prefix)) {
+    Log::Warning(fmt::format("Resource folder '{}' is not allowed.", AssetNames::Printable(folder)));
+    return found;
+  }
+  std::vector<Candidate> candidates;
+  std::error_code error;
+  const fs::path start = prefix.empty() ? root_ : root_ / fs::path(prefix);
+  for (fs::recursive_directory_iterator it(start, error), end; !error && it != end; it.increment(error)) {
+    if (!it->is_regular_file(error)) continue;
+    if (auto kind = ResourceTypes::Classify(Relative(it->path(), root_))) {
+      candidates.push_back(Candidate{it->path(), std::move(*kind)});
+    }
+  }
+  std::ranges::sort(candidates, [](const Candidate& a, const Candidate& b) {
+    return a.kind.name != b.kind.name ? a.kind.name < b.kind.name : a.kind.rank < b.kind.rank;
+  });
+  // Of several files with one name, the one Load would pick is the one listed.
+  const std::string* lastName = nullptr;
+  for (const Candidate& candidate : candidates) {
+    if (lastName != nullptr && *lastName == candidate.kind.name) continue;
+    if (auto asset = LoadCandidate(candidate, fits)) {
+      found.push_back(std::move(asset));
+      lastName = &candidate.kind.name;
+    }
+  }
+  return found;
+}
+
+}  // namespace Kelvox::Platform

@@ -1,0 +1,40 @@
+#pragma once
+// A read-only stream over a file on disk.
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/core/SeekableStream.h"
+
+namespace Kelvox::Platform {
+
+class FileStream final : public SeekableStream {
+ public:
+  // Error(Io) naming the path when the file cannot be opened or is not a regular file.
+  static std::unique_ptr<FileStream> OpenRead(const std::filesystem::path& path);
+  ~FileStream() override;
+  FileStream(const FileStream&) = delete;
+  FileStream& operator=(const FileStream&) = delete;
+
+  size_t Read(std::span<uint8_t> out) override;
+  // Error(Io) for a position before the start, Error(Argument) when offset and base overflow.
+  int64_t Seek(int64_t offset, SeekOrigin origin) override;
+  int64_t Length() const override { return length_; }
+  int64_t Position() const override { return position_; }
+  void Dispose() override;
+
+  // Reads exactly out.size() bytes at `offset` without moving the position; Error(EndOfStream) when the file ends
+  // first.
+  void ReadAt(int64_t offset, std::span<uint8_t> out) const;
+
+ private:
+  FileStream(int descriptor, int64_t length) : descriptor_(descriptor), length_(length) {}
+  size_t ReadSomeAt(int64_t offset, std::span<uint8_t> out) const;
+  void RequireOpen() const;
+
+  int descriptor_ = -1;
+  int64_t length_ = 0;
+  int64_t position_ = 0;
+};
+
+}  // namespace Kelvox::Platform

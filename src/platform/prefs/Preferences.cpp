@@ -1,0 +1,233 @@
+#include "platform/prefs/Preferences.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <vector>
+
+#include "platform/core/Error.h"
+#include "platform/core/Log.h"
+#include "platform/text/Utf8.h"
+
+namespace Kelvox::Platform {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr int kFormat = 1;
+// A preferences file is a few kilobytes; anything far larger is not ours.
+constexpr std::uintmax_t kMaxFileBytes = 1 << 20;
+constexpr mode_t kPrivateFile = 0600;
+constexpr std::string_view kStringTag = "string";
+constexpr std::string_view kIntTag = "int";
+constexpr std::string_view kFloatTag = "float";
+
+bool IsUtf8(std::string_view text) {
+  for (size_t offset = 0; offset < text.size();) {
+    const Text::CodePointStep step = Text::NextCodePoint(text, offset);
+    if (!step.valid) return false;
+    offset += step.length;
+  }
+  return true;
+}
+
+void RequireUtf8(std::string_view text, std::string_view what) {
+  if (!IsUtf8(text)) throw Error(ErrorKind::Argument, fmt::format("A preference {} must be valid UTF-8.", what));
+}
+
+std::string ErrnoText() { return std::strerror(errno); }
+
+// Closes a descriptor when the scope ends.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Get() const { return fd_; }
+  int Release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+bool FitsInt32(const json& value) {
+  if (value.is_number_unsigned()) return value.get<uint64_t>() <= std::numeric_limits<int32_t>::max();
+  if (!value.is_number_integer()) return false;
+  const int64_t number = value.get<int64_t>();
+  return number >= std::numeric_limits<int32_t>::min() && number <= std::numeric_limits<int32_t>::max();
+}
+
+void WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(fd, text.data(), text.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) throw Error(ErrorKind::Io, fmt::format("write failed: {}", ErrnoText()));
+    text.remove_prefix(static_cast<size_t>(written));
+  }
+}
+
+}  // namespace
+
+// One stored entry: {"string": text}, {"int": number} or {"float": number}. Anything else is dropped.
+std::optional<Preferences::Value> Preferences::ValueOf(const nlohmann::json& entry) {
+  if (!entry.is_object() || entry.size() != 1) return std::nullopt;
+  const std::string& tag = entry.begin().key();
+  const json& value = entry.begin().value();
+  if (tag == kStringTag && value.is_string()) return Value(value.get<std::string>());
+  if (tag == kIntTag && FitsInt32(value)) return Value(static_cast<int32_t>(value.get<int64_t>()));
+  if (tag == kFloatTag && value.is_number()) return Value(value.get<float>());
+  return std::nullopt;
+}
+
+Preferences::Preferences(std::filesystem::path folder) : folder_(std::move(folder)) { Load(); }
+
+Preferences::~Preferences() {
+  if (dirty_) Save();
+}
+
+void Preferences::Load() {
+  const std::filesystem::path path = FilePath();
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) return;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error || size > kMaxFileBytes) return SetAside("it is unreadable or too large");
+  std::ifstream in(path, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (!in && !in.eof()) return SetAside("it could not be read");
+
+  const json document = json::parse(text, nullptr, false);
+  if (document.is_discarded() || !document.is_object()) return SetAside("it is not a JSON object");
+  const auto format = document.find("format");
+  const auto values = document.find("values");
+  if (format == document.end() || *format != kFormat || values == document.end() || !values->is_object()) {
+    return SetAside("it is not in the preferences format");
+  }
+  for (const auto& [key, entry] : values->items()) {
+    if (auto value = ValueOf(entry)) values_.emplace(key, std::move(*value));
+  }
+}
+
+void Preferences::SetAside(std::string_view reason) {
+  const std::filesystem::path path = FilePath();
+  std::filesystem::path aside = path;
+  aside += kBadSuffix;
+  std::error_code error;
+  std::filesystem::rename(path, aside, error);
+  Log::Warning(fmt::format("{} was set aside as {} because {}; starting with empty preferences.", kFileName,
+                           aside.filename().string(), reason));
+  values_.clear();
+}
+
+std::optional<std::string> Preferences::GetString(std::string_view key) const {
+  const auto found = values_.find(key);
+  if (found == values_.end()) return std::nullopt;
+  if (const auto* value = std::get_if<std::string>(&found->second)) return *value;
+  return std::nullopt;
+}
+
+std::optional<int32_t> Preferences::GetInt(std::string_view key) const {
+  const auto found = values_.find(key);
+  if (found == values_.end()) return std::nullopt;
+  if (const auto* value = std::get_if<int32_t>(&found->second)) return *value;
+  return std::nullopt;
+}
+
+std::optional<float> Preferences::GetFloat(std::string_view key) const {
+  const auto found = values_.find(key);
+  if (found == values_.end()) return std::nullopt;
+  if (const auto* value = std::get_if<float>(&found->second)) return *value;
+  return std::nullopt;
+}
+
+void Preferences::SetString(std::string_view key, std::string_view value) {
+  RequireUtf8(value, "value");
+  Store(key, std::string(value));
+}
+
+void Preferences::SetInt(std::string_view key, int32_t value) { Store(key, value); }
+
+void Preferences::SetFloat(std::string_view key, float value) {
+  if (!std::isfinite(value)) throw Error(ErrorKind::Argument, "A preference float must be finite.");
+  Store(key, value);
+}
+
+void Preferences::Store(std::string_view key, Value value) {
+  RequireUtf8(key, "key");
+  values_.insert_or_assign(std::string(key), std::move(value));
+  dirty_ = true;
+}
+
+void Preferences::DeleteKey(std::string_view key) {
+  const auto found = values_.find(key);
+  if (found == values_.end()) return;
+  values_.erase(found);
+  dirty_ = true;
+}
+
+void Preferences::DeleteAll() {
+  if (values_.empty()) return;
+  values_.clear();
+  dirty_ = true;
+}
+
+std::string Preferences::Serialize() const {
+  json values = json::object();
+  for (const auto& [key, value] : values_) {
+    if (const auto* text = std::get_if<std::string>(&value)) values[key] = {{kStringTag, *text}};
+    if (const auto* number = std::get_if<int32_t>(&value)) values[key] = {{kIntTag, *number}};
+    if (const auto* real = std::get_if<float>(&value)) values[key] = {{kFloatTag, *real}};
+  }
+  return json{{"format", kFormat}, {"values", std::move(values)}}.dump(2);
+}
+
+bool Preferences::Save() {
+  try {
+    WriteAtomically(Serialize());
+    dirty_ = false;
+    return true;
+  } catch (const std::exception& error) {
+    Log::Warning(fmt::format("Preferences were not saved: {}", error.what()));
+    return false;
+  }
+}
+
+void Preferences::WriteAtomically(const std::string& text) const {
+  std::error_code error;
+  std::filesystem::create_directories(folder_, error);
+  if (error) throw Error(ErrorKind::Io, fmt::format("cannot create {}: {}", folder_.string(), error.message()));
+
+  std::string temporary = (folder_ / kFileName).string() + ".XXXXXX";
+  Descriptor file(::mkstemp(temporary.data()));
+  if (file.Get() < 0) throw Error(ErrorKind::Io, fmt::format("cannot create a temporary file: {}", ErrnoText()));
+  try {
+    if (::fchmod(file.Get(), kPrivateFile) != 0) throw Error(ErrorKind::Io, fmt::format("chmod: {}", ErrnoText()));
+    WriteAll(file.Get(), text);
+    if (::fsync(file.Get()) != 0) throw Error(ErrorKind::Io, fmt::format("fsync: {}", ErrnoText()));
+    if (::close(file.Release()) != 0) throw Error(ErrorKind::Io, fmt::format("close: {}", ErrnoText()));
+    if (::rename(temporary.c_str(), FilePath().c_str()) != 0) {
+      throw Error(ErrorKind::Io, fmt::format("rename: {}", ErrnoText()));
+    }
+  } catch (...) {
+    ::unlink(temporary.c_str());
+    throw;
+  }
+  // The rename is durable only once the folder's entry is.
+  Descriptor folder(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.Get() >= 0) ::fsync(folder.Get());
+}
+
+}  // namespace Kelvox::Platform

@@ -1,0 +1,78 @@
+#include "platform/ui/TextField.h"
+
+#include <algorithm>
+
+#include "platform/text/Utf16.h"
+#include "platform/text/Utf8.h"
+
+namespace Kelvox::Platform {
+
+namespace {
+
+// Start of the last character, so a backspace removes a whole one.
+size_t LastCharacterStart(std::string_view text) {
+  size_t offset = 0;
+  size_t last = 0;
+  while (offset < text.size()) {
+    last = offset;
+    offset += Text::NextCodePoint(text, offset).length;
+  }
+  return last;
+}
+
+std::string SingleLine(std::string_view text) {
+  std::string line(text);
+  std::erase_if(line, [](char c) { return c == '\n' || c == '\r'; });
+  return line;
+}
+
+}  // namespace
+
+TextField::TextField() { SetFocusable(true); }
+
+TextField::TextField(std::string labelText) : labelText_(std::move(labelText)) { SetFocusable(true); }
+
+std::string TextField::Cut(std::string_view value) const {
+  if (maxLength_ < 0) return std::string(value);
+  return Text::TruncateUtf16(value, static_cast<size_t>(maxLength_));
+}
+
+void TextField::SetValueWithoutNotify(std::string_view value) { value_ = Cut(value); }
+
+void TextField::SetValue(std::string_view value) {
+  std::string next = Cut(value);
+  if (next == value_) return;
+  ChangeEvent<std::string> change;
+  change.previousValue = std::exchange(value_, std::move(next));
+  change.newValue = value_;
+  Send(change);
+}
+
+void TextField::SetMaxLength(int units) {
+  maxLength_ = std::max(-1, units);
+  SetValue(value_);
+}
+
+std::string TextField::DisplayedText() const {
+  if (!password_) return value_;
+  std::string masked;
+  for (size_t offset = 0; offset < value_.size(); offset += Text::NextCodePoint(value_, offset).length) {
+    Text::AppendUtf8(mask_, masked);
+  }
+  return masked;
+}
+
+void TextField::ExecuteDefaultAction(const void* eventKey, EventBase& event) {
+  if (readOnly_) return;
+  if (eventKey == EventKeyOf<TextInputEvent>()) {
+    // Typed text past the limit is refused from the first character that does not fit.
+    SetValue(value_ + SingleLine(static_cast<TextInputEvent&>(event).text));
+    return;
+  }
+  if (eventKey == EventKeyOf<KeyDownEvent>() && static_cast<KeyDownEvent&>(event).key == Key::Backspace &&
+      !value_.empty()) {
+    SetValue(std::string_view(value_).substr(0, LastCharacterStart(value_)));
+  }
+}
+
+}  // namespace Kelvox::Platform
