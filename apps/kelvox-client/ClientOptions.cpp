@@ -9,13 +9,16 @@ namespace Kelvox::Client {
 
 namespace {
 
+constexpr int HighestPort = 65535;
+constexpr int HighestRace = 65535;
+
 bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos; }
 
-bool ParsePort(std::string_view text, int& port) {
+bool ParseNumber(std::string_view text, int lowest, int highest, int& number) {
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size() || value < 1 || value > 65535) return false;
-  port = value;
+  if (error != std::errc{} || end != text.data() + text.size() || value < lowest || value > highest) return false;
+  number = value;
   return true;
 }
 
@@ -23,15 +26,30 @@ bool ParsePort(std::string_view text, int& port) {
 
 bool ParseClientOptions(int argc, char** argv, ClientOptions& options) {
   if (const char* host = std::getenv("KELVO_SERVER_HOST"); host != nullptr && !IsBlank(host)) options.host = host;
-  for (int i = 1; i < argc; ++i) {
+  for (int i = 1; i < argc; i += 2) {
     const std::string_view argument = argv[i];
     const bool hasValue = i + 1 < argc;
-    if (argument == "--host" && hasValue) {
-      options.host = argv[++i];
-    } else if (argument == "--port" && hasValue && ParsePort(argv[i + 1], options.gamePort)) {
-      ++i;
+    const std::string_view value = hasValue ? argv[i + 1] : "";
+    bool understood = hasValue;
+    if (argument == "--host") {
+      options.host = value;
+    } else if (argument == "--auth-port") {
+      understood = understood && ParseNumber(value, 1, HighestPort, options.authPort);
+    } else if (argument == "--port") {
+      understood = understood && ParseNumber(value, 1, HighestPort, options.gamePort);
+    } else if (argument == "--login") {
+      options.login = value;
+    } else if (argument == "--character") {
+      options.character = value;
+    } else if (argument == "--race") {
+      understood = understood && ParseNumber(value, 0, HighestRace, options.race);
     } else {
-      std::fprintf(stderr, "usage: kelvox-client [--host HOST] [--port N]\n");
+      understood = false;
+    }
+    if (!understood) {
+      std::fprintf(stderr,
+                   "usage: kelvox-client [--host HOST] [--auth-port N] [--port N] [--login NAME] [--character NAME] "
+                   "[--race N]\n(the password comes from KELVOX_PASSWORD)\n");
       return false;
     }
   }

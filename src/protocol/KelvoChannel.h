@@ -7,9 +7,11 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
+#include "platform/core/ByteWriter.h"
 #include "platform/core/FunctionRef.h"
 #include "protocol/Character.h"
 #include "protocol/ChestReward.h"
@@ -118,6 +120,68 @@ class KelvoChannel {
 
   // The last chat text sent that began with "/", which a lone "/" sends again.
   std::string lastChatCommand;
+
+  // Outgoing commands. Each encoder builds its whole packet (header first, little-endian) and hands it to the
+  // transport in one write; input the packet cannot carry is dropped and nothing is written.
+  static constexpr uint8_t InventoryWindow = 1;
+
+  struct ShootTarget {
+    uint32_t Vid = 0;
+    int32_t X = 0;
+    int32_t Y = 0;
+  };
+  struct SwitchbotRule {
+    uint8_t Attribute = 0;
+    int16_t Value = 0;
+  };
+  // One alchemy slot; the default value is the empty slot.
+  struct AlchemyItem {
+    uint8_t Window = 0;
+    uint16_t Cell = 0xFFFF;
+  };
+
+  // Slash commands, whisper targets, guild texts, shop signs, quest answers and friend names: code page 1250,
+  // one byte per UTF-16 unit (so "??" for a character beyond the basic plane), comma-below letters folded.
+  static std::vector<uint8_t> EncodeChatText(std::string_view text);
+  // A cell as the packets carry it: its window (the inventory unless told otherwise), then the uint16 cell.
+  static void WriteInventoryCell(Platform::ByteWriter& packet, uint16_t cell, uint8_t window = InventoryWindow);
+
+  void SendPosition(int32_t x, int32_t y, uint8_t rotation, bool moving);
+  // Types 0, 3, 4 and 6; a lone "/" sends lastChatCommand again. Storage password commands are never kept.
+  void SendChat(std::string_view text, uint8_t type);
+  void SendWhisper(std::string_view target, std::string_view text);
+  void SendRestart(bool town);
+  void SendQuestButton(uint32_t index);
+  void SendQuestInput(std::string_view text);
+  void SendQuestConfirm(uint32_t pid, uint8_t answer);
+  void SendQuestItem(uint32_t cell);
+  void SendAnswer(uint8_t answer);
+  void SendInteraction(uint8_t header, uint32_t vid);
+  void SendSkillHit(uint8_t skill, uint32_t target);
+  void SendSkillCast(uint8_t skill, uint32_t target);
+  void SendSkillShoot(uint8_t skill, uint32_t target, int32_t x, int32_t y, std::span<const ShootTarget> additional);
+  void SendQuickSkill(uint8_t index, uint8_t skillSlot);
+  void SendQuickSkillDelete(uint8_t index);
+  void SendFishing(uint8_t rotation);
+  void SendItemUse(uint16_t cell);
+  void SendItemMove(uint16_t cell, uint16_t destination, uint8_t count, uint8_t sourceWindow, uint8_t destinationWindow);
+  void SendItemDropCount(uint16_t cell, uint8_t count);
+  void SendItemUseToItem(uint16_t cell, uint16_t target, uint8_t targetWindow);
+  void SendGiveItem(uint32_t target, uint16_t cell, uint8_t count);
+  void SendRefine(uint8_t cell, uint8_t type);
+  void SendChestContents(uint16_t cell);
+  void SendShop(uint8_t action, uint16_t position);
+  void SendPlayerShop(std::string_view sign, uint8_t duration, std::span<const PlayerOffer> rows);
+  void SendExchange(uint8_t action, int64_t value, uint16_t cell, uint8_t display);
+  void SendMessenger(uint8_t action, uint32_t vid, std::string_view name);
+  void SendParty(uint8_t header, uint32_t id, uint8_t value, uint8_t flag);
+  // The grade of actions 2 and 3 travels in `id`, the rights of action 3 in `value`.
+  void SendGuild(uint8_t action, uint32_t id, uint8_t value, std::string_view text);
+  void SendStorageTransfer(uint8_t header, uint8_t storageCell, uint16_t inventoryCell);
+  void SendStorageMove(uint8_t from, uint8_t to);
+  // No rules stops the slot's switchbot; a start carries exactly ten.
+  void SendSwitchbot(uint8_t slot, std::optional<std::span<const SwitchbotRule>> rules);
+  void SendAlchemyRefine(uint8_t action, std::span<const AlchemyItem> selected);
 
   // One whole packet. Any failure ends the connection: the transport is closed before the error is raised,
   // since nothing can find the next packet boundary after it.

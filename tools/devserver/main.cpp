@@ -1,66 +1,66 @@
-// kelvox-devserver: the local game server for development runs. Listens on an authentication and a game port
-// of one address and plays a script on each connection until it is stopped (SIGINT or SIGTERM).
+// kelvox-devserver: the local game server for development runs. Serves authentication and game logins, the
+// roster and world entry on one address until it is stopped (SIGINT or SIGTERM).
 
-#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
-#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
-#include <vector>
 
-#include "devserver/DevServer.h"
-#include "devserver/SessionScripts.h"
+#include "devserver/AccountStore.h"
+#include "devserver/GameWorld.h"
+#include "devserver/LocalGameServer.h"
 
 namespace {
 
-using Kelvox::DevServer::DevConnection;
-using Kelvox::DevServer::DevServer;
+using Kelvox::DevServer::AccountStore;
+using Kelvox::DevServer::GameWorld;
+using Kelvox::DevServer::LocalGameServer;
 
 struct Options {
   std::string host = "127.0.0.1";
-  int authPort = 30001;
-  int gamePort = 30003;
+  int authPort = LocalGameServer::AuthPort;
+  int gamePort = LocalGameServer::GamePort;
   std::string readyFile;
+  std::string accountsFile;
 };
+
+std::optional<int> Port(std::string_view text) {
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9' || value > 6553) return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (text.empty() || value > 65535) return std::nullopt;
+  return value;
+}
 
 bool ParseOptions(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     const bool hasValue = i + 1 < argc;
+    std::optional<int> port;
     if (argument == "--host" && hasValue) {
       options.host = argv[++i];
-    } else if (argument == "--auth-port" && hasValue) {
-      options.authPort = std::stoi(argv[++i]);
-    } else if (argument == "--game-port" && hasValue) {
-      options.gamePort = std::stoi(argv[++i]);
+    } else if (argument == "--auth-port" && hasValue && (port = Port(argv[i + 1]))) {
+      options.authPort = *port;
+      ++i;
+    } else if (argument == "--game-port" && hasValue && (port = Port(argv[i + 1]))) {
+      options.gamePort = *port;
+      ++i;
     } else if (argument == "--ready-file" && hasValue) {
       options.readyFile = argv[++i];
+    } else if (argument == "--accounts" && hasValue) {
+      options.accountsFile = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: kelvox-devserver [--host IP] [--auth-port N] [--game-port N] [--ready-file PATH]\n");
+      std::fprintf(stderr,
+                   "usage: kelvox-devserver [--host IP] [--auth-port N] [--game-port N] [--accounts FILE] "
+                   "[--ready-file PATH]\n");
       return false;
     }
   }
   return true;
-}
-
-void Serve(DevServer& server, const std::function<void(DevConnection&)>& script, const std::atomic<bool>& stopping,
-           const char* name) {
-  std::vector<std::jthread> sessions;
-  while (!stopping) {
-    std::unique_ptr<DevConnection> connection = server.TryAccept(std::chrono::milliseconds(100));
-    if (!connection) continue;
-    sessions.emplace_back([connection = std::move(connection), &script, name] {
-      try {
-        script(*connection);
-        std::fprintf(stderr, "devserver: %s session finished\n", name);
-      } catch (const std::exception& error) {
-        std::fprintf(stderr, "devserver: %s session failed: %s\n", name, error.what());
-      }
-    });
-  }
 }
 
 }  // namespace
@@ -76,18 +76,15 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   try {
-    DevServer auth(options.host, options.authPort);
-    DevServer game(options.host, options.gamePort);
-    std::atomic<bool> stopping{false};
-    std::jthread authThread([&] { Serve(auth, Kelvox::DevServer::SessionScripts::Auth, stopping, "auth"); });
-    std::jthread gameThread([&] { Serve(game, Kelvox::DevServer::SessionScripts::Game, stopping, "game"); });
-
-    std::fprintf(stderr, "devserver: listening on %s (auth %d, game %d)\n", options.host.c_str(), auth.Port(), game.Port());
+    GameWorld world(options.accountsFile.empty() ? AccountStore() : AccountStore::FromFile(options.accountsFile));
+    LocalGameServer server(options.host, world, options.authPort, options.gamePort);
+    std::fprintf(stderr, "devserver: listening on %s (auth %d, game %d)\n", options.host.c_str(),
+                 server.BoundAuthPort(), server.BoundGamePort());
     if (!options.readyFile.empty()) std::ofstream(options.readyFile) << "ready\n";
 
     int received = 0;
     sigwait(&signals, &received);
-    stopping = true;
+    server.Stop();
   } catch (const std::exception& error) {
     std::fprintf(stderr, "devserver: %s\n", error.what());
     return 1;

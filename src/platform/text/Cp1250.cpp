@@ -4,6 +4,8 @@
 #include <array>
 #include <optional>
 
+#include "platform/core/Error.h"
+#include "platform/core/SecretBytes.h"
 #include "platform/text/Utf8.h"
 
 namespace Kelvox::Platform::Text {
@@ -46,34 +48,35 @@ constexpr std::array<Folding, 4> kFoldings{{
     {U'\u021B', U'\u0163'},  // ț → ţ
 }};
 
-struct Reverse {
-  char16_t codePoint = 0;
-  uint8_t byte = 0;
-};
-
-// kHighBytes inverted and sorted by code point, for a binary search.
-constexpr std::array<Reverse, kHighHalf> kReverse = [] {
-  std::array<Reverse, kHighHalf> reverse{};
-  for (size_t i = 0; i < kHighHalf; ++i) reverse[i] = {kHighBytes[i], static_cast<uint8_t>(kHighHalf + i)};
-  std::ranges::sort(reverse, {}, &Reverse::codePoint);
-  return reverse;
-}();
-
 constexpr char32_t kFirstSupplementary = 0x10000;
 constexpr uint8_t kUnmapped = '?';
+// One past the highest code point the code page holds (U+2122, the trade mark sign).
+constexpr char32_t kEncodableEnd = 0x2123;
 
-char32_t Fold(char32_t codePoint) {
-  for (const Folding& folding : kFoldings) {
-    if (folding.from == codePoint) return folding.to;
-  }
-  return codePoint;
-}
+// kHighBytes inverted and indexed by code point, with the foldings applied; 0 marks a character the code page
+// lacks. Chat is encoded character by character, so this is a single load rather than a search.
+constexpr std::array<uint8_t, kEncodableEnd> kEncode = [] {
+  std::array<uint8_t, kEncodableEnd> encode{};
+  for (size_t i = 0; i < kHighHalf; ++i) encode[kHighBytes[i]] = static_cast<uint8_t>(kHighHalf + i);
+  for (const Folding& folding : kFoldings) encode[folding.from] = encode[folding.to];
+  return encode;
+}();
 
 std::optional<uint8_t> ByteFor(char32_t codePoint) {
   if (codePoint < kHighHalf) return static_cast<uint8_t>(codePoint);
-  const auto found = std::ranges::lower_bound(kReverse, codePoint, {}, &Reverse::codePoint);
-  if (found == kReverse.end() || found->codePoint != codePoint) return std::nullopt;
-  return found->byte;
+  if (codePoint >= kEncodableEnd || kEncode[codePoint] == 0) return std::nullopt;
+  return kEncode[codePoint];
+}
+
+// Hands an encoded chunk to `out`. When a fixed writer has no room for all of it, the bytes go one by one, so
+// the writer is filled to its end before the overflow is raised, exactly as when every byte is written alone.
+void Flush(std::span<const uint8_t> bytes, ByteWriter& out) {
+  try {
+    out.Raw(bytes);
+  } catch (const Error&) {
+    for (const uint8_t byte : bytes) out.U8(byte);
+    throw;
+  }
 }
 
 }  // namespace
@@ -92,21 +95,38 @@ std::string DecodeCp1250(std::span<const uint8_t> bytes) {
 }
 
 void EncodeCp1250FoldedInto(std::string_view utf8, ByteWriter& out) {
+  // Encoded in chunks on the stack: one write into `out` per chunk rather than per byte. The text may be a
+  // password command, so the chunk is wiped when it goes out of scope.
+  constexpr size_t kChunk = 128;
+  std::array<uint8_t, kChunk + 1> chunk;
+  const WipeGuard wipe(chunk);
+  size_t used = 0;
   for (size_t offset = 0; offset < utf8.size();) {
+    if (used >= kChunk) {
+      Flush(std::span(chunk).first(used), out);
+      used = 0;
+    }
+    const auto lead = static_cast<uint8_t>(utf8[offset]);
+    if (lead < kHighHalf) {
+      chunk[used++] = lead;
+      ++offset;
+      continue;
+    }
     const CodePointStep step = NextCodePoint(utf8, offset);
     offset += step.length;
     if (!step.valid) {
-      out.U8(kUnmapped);
+      chunk[used++] = kUnmapped;
       continue;
     }
-    if (const std::optional<uint8_t> byte = ByteFor(Fold(step.codePoint))) {
-      out.U8(*byte);
+    if (const std::optional<uint8_t> byte = ByteFor(step.codePoint)) {
+      chunk[used++] = *byte;
       continue;
     }
     // One "?" per UTF-16 unit keeps the encoded length equal to the client's character count.
-    out.U8(kUnmapped);
-    if (step.codePoint >= kFirstSupplementary) out.U8(kUnmapped);
+    chunk[used++] = kUnmapped;
+    if (step.codePoint >= kFirstSupplementary) chunk[used++] = kUnmapped;
   }
+  Flush(std::span(chunk).first(used), out);
 }
 
 std::vector<uint8_t> EncodeCp1250Folded(std::string_view utf8) {

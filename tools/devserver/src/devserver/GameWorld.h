@@ -1,0 +1,76 @@
+#pragma once
+// The local game server's state, shared by all its connections: the accounts, the ticket each authentication
+// granted, every account's empire and roster, and which accounts are in a game session. Thread-safe.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "devserver/AccountStore.h"
+#include "devserver/EntryScript.h"
+#include "devserver/RosterCharacter.h"
+#include "devserver/ServerPackets.h"
+
+namespace Kelvox::DevServer {
+
+class GameWorld {
+ public:
+  // The deletion code of every development character.
+  static constexpr std::string_view DeleteCode = "1234567";
+  static constexpr size_t ClientKeyBytes = 16;
+
+  explicit GameWorld(AccountStore accounts = AccountStore(), EntryScript entry = EntryScript::Default());
+
+  struct Authentication {
+    std::string Status;     // "OK", "NOID" or "WRONGPWD"
+    uint32_t LoginKey = 0;  // fresh and nonzero for every accepted login
+  };
+  // Checks the account and, when it is accepted, makes (login key, client key) the account's ticket.
+  Authentication Authenticate(const std::string& login, std::string_view password, std::span<const uint8_t> clientKey);
+  // Only the last ticket granted to the account is accepted.
+  bool AcceptsTicket(const std::string& login, uint32_t loginKey, std::span<const uint8_t> clientKey) const;
+
+  // Marks the account as in a game session; false when it already is.
+  bool BeginSession(const std::string& login);
+  void EndSession(const std::string& login);
+
+  uint8_t Empire(const std::string& login) const;
+  ServerPackets::Roster Roster(const std::string& login) const;
+  std::optional<RosterCharacter> CharacterIn(const std::string& login, uint8_t slot) const;
+
+  // Stores the empire of an account without characters; false (nothing stored) otherwise.
+  bool ChooseEmpire(const std::string& login, uint8_t empire);
+  enum class Creation { Created, NameTaken, Refused };
+  // Creates a level-1 character at its empire's starting point on `port`.
+  Creation Create(const std::string& login, uint8_t slot, const std::string& name, uint16_t race, uint16_t port);
+  bool Delete(const std::string& login, uint8_t slot, std::string_view code);
+
+  const EntryScript& Entry() const { return entry_; }
+
+ private:
+  struct Account {
+    uint8_t empire = 0;
+    ServerPackets::Roster roster{};
+    uint32_t loginKey = 0;
+    std::array<uint8_t, ClientKeyBytes> clientKey{};
+  };
+  Account& AccountOf(const std::string& login);
+  const Account* Find(const std::string& login) const;
+  bool NameInUse(const std::string& name) const;
+
+  AccountStore accounts_;
+  EntryScript entry_;
+  mutable std::mutex mutex_;
+  std::map<std::string, Account> states_;
+  std::set<std::string> inSession_;
+  uint32_t nextId_ = 1001;
+};
+
+}  // namespace Kelvox::DevServer

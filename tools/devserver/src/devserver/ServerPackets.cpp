@@ -1,0 +1,125 @@
+#include "devserver/ServerPackets.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "platform/core/ByteWriter.h"
+
+namespace Kelvox::DevServer {
+
+using Platform::ByteWriter;
+
+namespace {
+
+constexpr size_t StatusField = 9;
+constexpr size_t NameField = 25;
+constexpr size_t RosterTrailer = 93;
+constexpr uint8_t Accepted = 1;
+
+void WriteRow(ByteWriter& out, const std::optional<RosterCharacter>& slot) {
+  if (!slot) {
+    out.Zeros(ServerPackets::RowBytes);
+    return;
+  }
+  const RosterCharacter& character = *slot;
+  out.U32(character.Id)
+      .Field(character.Name, NameField)
+      .U8(character.Race)
+      .U8(character.Level)
+      .Zeros(4)
+      .U8(character.Strength)
+      .U8(character.Vitality)
+      .U8(character.Dexterity)
+      .U8(character.Intelligence)
+      .U16(character.Armor)
+      .Zeros(1)
+      .U16(character.Hair)
+      .Zeros(4)
+      .I32(character.X)
+      .I32(character.Y)
+      .Zeros(4)
+      .U16(character.Port)
+      .Zeros(1);
+}
+
+}  // namespace
+
+std::vector<uint8_t> ServerPackets::Phase(uint8_t phase) { return One(PhaseHeader, phase); }
+
+std::vector<uint8_t> ServerPackets::Failure(std::string_view status) {
+  return ByteWriter().U8(FailureHeader).Field(status, StatusField).Take();
+}
+
+std::vector<uint8_t> ServerPackets::AuthSuccess(uint32_t loginKey) {
+  return ByteWriter().U8(AuthSuccessHeader).U32(loginKey).U8(Accepted).Take();
+}
+
+std::vector<uint8_t> ServerPackets::Empire(uint8_t empire) { return One(EmpireHeader, empire); }
+
+std::vector<uint8_t> ServerPackets::RosterPacket(const Roster& roster) {
+  ByteWriter out;
+  out.U8(RosterHeader);
+  for (const std::optional<RosterCharacter>& slot : roster) WriteRow(out, slot);
+  return out.Zeros(RosterTrailer).Take();
+}
+
+std::vector<uint8_t> ServerPackets::Created(uint8_t slot, const RosterCharacter& character) {
+  ByteWriter out;
+  out.U8(CreatedHeader).U8(slot);
+  WriteRow(out, character);
+  return out.Take();
+}
+
+std::vector<uint8_t> ServerPackets::One(uint8_t header, uint8_t value) { return {header, value}; }
+
+std::vector<uint8_t> ServerPackets::Chat(uint8_t type, uint32_t sender, std::string_view text) {
+  // The length counts the whole packet: header, length, type, sender, empire, text and its NUL.
+  const size_t length = 1 + 2 + 1 + 4 + 1 + text.size() + 1;
+  if (length > UINT16_MAX) throw std::runtime_error("A chat line of " + std::to_string(text.size()) + " bytes is too long.");
+  return ByteWriter()
+      .U8(ChatHeader)
+      .U16(static_cast<uint16_t>(length))
+      .U8(type)
+      .U32(sender)
+      .U8(0)
+      .Text(text)
+      .U8(0)
+      .Take();
+}
+
+std::vector<uint8_t> ServerPackets::MainCharacter(const EntryScript& script, const RosterCharacter& character) {
+  ByteWriter out;
+  out.U8(script.MainHeader).U32(character.Id).U16(character.Race).Field(character.Name, NameField);
+  switch (script.MainHeader) {
+    case EntryScript::ShortMainCharacter:
+      out.I32(character.X).I32(character.Y).Zeros(5);
+      break;
+    case EntryScript::MainCharacterWithMusic:
+      out.Field(script.Music, NameField).I32(character.X).I32(character.Y).Zeros(5);
+      break;
+    case EntryScript::MainCharacterWithVolume:
+      out.Field(script.Music, NameField).F32(script.MusicVolume).I32(character.X).I32(character.Y).Zeros(5);
+      break;
+    default:
+      throw std::runtime_error("No main-character packet has header " + std::to_string(script.MainHeader) + ".");
+  }
+  return out.U8(script.SkillGroup).Take();
+}
+
+std::vector<uint8_t> ServerPackets::ActorAdd(const RosterCharacter& character) {
+  return ByteWriter()
+      .U8(ActorAddHeader)
+      .U32(character.Id)
+      .F32(0.0f)
+      .I32(character.X)
+      .I32(character.Y)
+      .Zeros(4)
+      .U8(PlayerActor)
+      .U16(character.Race)
+      .Zeros(2)
+      .U8(0)
+      .U64(0)
+      .Take();
+}
+
+}  // namespace Kelvox::DevServer
