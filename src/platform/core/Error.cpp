@@ -5,8 +5,9 @@
 namespace Kelvox::Platform {
 
 std::string_view KindName(ErrorKind kind) {
-  static constexpr std::array<std::string_view, 7> names{
-      "Timeout", "Io", "EndOfStream", "InvalidData", "InvalidOperation", "Argument", "Cancelled",
+  static constexpr std::array<std::string_view, 12> names{
+      "Timeout", "Io", "EndOfStream", "InvalidData", "InvalidOperation", "Argument", "Cancelled", "Crypto", "Format",
+      "AccessDenied", "Connection", "AndroidBridge",
   };
   const auto index = static_cast<size_t>(kind);
   return index < names.size() ? names[index] : std::string_view{"Unknown"};

@@ -17,6 +17,11 @@ enum class ErrorKind {
   InvalidOperation,
   Argument,
   Cancelled,
+  Crypto,
+  Format,
+  AccessDenied,
+  Connection,
+  AndroidBridge,
 };
 
 std::string_view KindName(ErrorKind kind);
