@@ -74,7 +74,9 @@ void AssetPacks::Mount(Request& request) {
     table_->packs.push_back(request.load->pack_);
     request.load->Complete();
   } catch (const std::exception& error) {
-    const std::string reason = fmt::format("Pack {} was not mounted: {}", origin, error.what());
+    const auto* known = dynamic_cast<const Error*>(&error);
+    const std::string reason = fmt::format("Pack {} was not mounted: {} ({})", origin, error.what(),
+                                           known != nullptr ? known->TypeName() : std::string_view{"unexpected"});
     Log::Warning(reason);
     request.load->Fail(reason);
   }

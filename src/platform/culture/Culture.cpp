@@ -8,9 +8,9 @@
 #include "platform/culture/NumberFormatter.h"
 
 // Doubles and floats are written from their shortest round-trip digits (the digits std::to_chars gives, which read
-// back as the same value), and N, F, P, E, G and custom patterns then round those decimal digits half away from
-// zero: 2.675 under F2 is 2.68 and -0.125 is -0.13, although neither is exactly a midpoint in binary. A result
-// whose digits are all zero carries no minus sign (-0.001 under F2 is 0.00).
+// back as the same value). N, F, P, E and custom patterns round half away from zero, judging a midpoint on the exact
+// binary value: 2.675 under F2 is 2.67 (it is 2.67499999… in binary), while 0.125 is exactly a midpoint and gives
+// 0.13. A result whose digits are all zero carries no minus sign (-0.001 under F2 is 0.00).
 
 namespace Kelvox::Platform {
 
