@@ -6,12 +6,14 @@
 #include <cmath>
 #include <thread>
 
+#include "platform/android/AndroidBridge.h"
 #include "platform/app/Application.h"
 #include "platform/assets/AssetPacks.h"
 #include "platform/assets/BuiltinResources.h"
 #include "platform/app/Screen.h"
 #include "platform/core/Error.h"
 #include "platform/core/Log.h"
+#include "platform/http/HttpClient.h"
 #include "platform/input/InputSystem.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/scene/FrameTime.h"
@@ -66,6 +68,10 @@ Runtime::Runtime(RuntimeOptions options)
   Own(std::make_shared<BuiltinResources>(ResourcesFolder(options_)));
   scenes_ = &Own(std::make_shared<SceneManager>(*time_, *routines_, completions_));
   scenes_->SetPackSceneLookup([packs = packs_](std::string_view name) { return packs->FindScene(name); });
+  const HttpsSettings https = HttpsSettings::FromArguments(options_.arguments);
+  http_ = &Own(std::make_shared<HttpClient>(*clock_, completions_, https));
+  Own(std::make_shared<AndroidBridge>(AndroidBridgeOptions{application_->Platform() == PlatformKind::Android,
+                                                           options_.android, options_.dataFolder, clock_, https}));
   current = this;
 }
 
@@ -115,6 +121,7 @@ void Runtime::Step(double seconds) {
   if (options_.clock != nullptr) options_.clock->Advance(ToNanoseconds(dt));
   time_->BeginFrame(dt);
 
+  Guarded("HTTP requests", [&] { http_->Pump(); });
   Guarded("pack mounts", [&] { packs_->MountPending(); });
   Guarded("scene loads", [&] { scenes_->AdvanceLoads(); });
   completions_->RunPending();

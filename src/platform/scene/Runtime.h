@@ -1,7 +1,7 @@
 #pragma once
 // The engine stand-in's root: one per process (one per test). It owns the services, reached with Get<S>()
 // (SceneManager, FrameTime, RoutineScheduler, Application, Screen, InputSystem, UiSystem, Preferences,
-// AssetPacks, BuiltinResources), and runs frames in the fixed frame order.
+// AssetPacks, BuiltinResources, HttpClient, AndroidBridge), and runs frames in the fixed frame order.
 
 #include <chrono>
 #include <functional>
@@ -15,9 +15,11 @@
 
 namespace Kelvox::Platform {
 
+class AndroidBridge;
 class Application;
 class AssetPacks;
 class FrameTime;
+class HttpClient;
 class InputSystem;
 class Preferences;
 class RoutineScheduler;
@@ -86,6 +88,7 @@ class Runtime {
   InputSystem* input_ = nullptr;
   UiSystem* ui_ = nullptr;
   AssetPacks* packs_ = nullptr;
+  HttpClient* http_ = nullptr;
   std::vector<std::function<void()>> beforeFirstScene_;
   bool booted_ = false;
 };

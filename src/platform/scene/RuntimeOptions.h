@@ -1,6 +1,6 @@
 #pragma once
-// What a runtime is started with: the command line, the environment, the data and resources folders, and the
-// clock (manual in tests).
+// What a runtime is started with: the command line, the environment, the data and resources folders, the clock
+// (manual in tests), and the device the Android profile pretends to be.
 
 #include <filesystem>
 #include <functional>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/android/AndroidProfile.h"
 #include "platform/core/MonotonicClock.h"
 
 namespace Kelvox::Platform {
@@ -22,6 +23,8 @@ struct RuntimeOptions {
   // Null: the steady clock. A manual clock is advanced by each Step.
   ManualClock* clock = nullptr;
   std::string urlOpener = "xdg-open";
+  // Package identity, installed version code, SDK level and install permission, with "-kelvo-platform=android".
+  AndroidProfile android{};
 };
 
 }  // namespace Kelvox::Platform

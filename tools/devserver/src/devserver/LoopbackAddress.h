@@ -1,25 +1,11 @@
 #pragma once
-// A loopback address of its own for one test or run: a random 127.x.y.z other than 127.0.0.1, held with a lock
-// file so that parallel tests never share one, and so fixed ports (30001, 30003) can run side by side.
+// Tests and local runs of the game server claim a loopback address of their own (see the platform's
+// LoopbackAddress), so the fixed ports 30001, 30003 and 30004 can run side by side.
 
-#include <string>
+#include "platform/net/LoopbackAddress.h"
 
 namespace Kelvox::DevServer {
 
-class LoopbackAddress {
- public:
-  static LoopbackAddress Claim();
-  ~LoopbackAddress();
-  LoopbackAddress(LoopbackAddress&& other) noexcept;
-  LoopbackAddress& operator=(LoopbackAddress&&) = delete;
-  LoopbackAddress(const LoopbackAddress&) = delete;
-
-  const std::string& Ip() const { return ip_; }
-
- private:
-  LoopbackAddress(std::string ip, int lockFd) : ip_(std::move(ip)), lockFd_(lockFd) {}
-  std::string ip_;
-  int lockFd_ = -1;
-};
+using LoopbackAddress = Platform::LoopbackAddress;
 
 }  // namespace Kelvox::DevServer

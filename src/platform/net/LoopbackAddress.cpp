@@ -1,25 +1,30 @@
-#include "devserver/LoopbackAddress.h"
+#include "platform/net/LoopbackAddress.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <sys/file.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 #include "platform/net/TcpListener.h"
 
-namespace Kelvox::DevServer {
+namespace Kelvox::Platform {
 
 namespace {
 
-bool PortsFree(const std::string& ip) {
+constexpr int Attempts = 1000;
+constexpr int LowestOctet = 1;
+constexpr int HighestOctet = 254;
+
+bool Bindable(const std::string& ip, std::initializer_list<int> ports) {
   try {
-    Platform::TcpListener auth(ip, 30001);
-    Platform::TcpListener game(ip, 30003);
+    std::vector<std::unique_ptr<TcpListener>> probes;
+    if (ports.size() == 0) probes.push_back(std::make_unique<TcpListener>(ip, 0));
+    for (const int port : ports) probes.push_back(std::make_unique<TcpListener>(ip, port));
     return true;
   } catch (const std::exception&) {
     return false;
@@ -28,23 +33,19 @@ bool PortsFree(const std::string& ip) {
 
 }  // namespace
 
-LoopbackAddress LoopbackAddress::Claim() {
+LoopbackAddress LoopbackAddress::Claim(std::initializer_list<int> ports) {
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kelvox-loopback";
   std::filesystem::create_directories(folder);
   std::random_device seed;
   std::mt19937 random(seed());
-  std::uniform_int_distribution<int> octet(1, 254);
-  for (int attempt = 0; attempt < 1000; ++attempt) {
+  std::uniform_int_distribution<int> octet(LowestOctet, HighestOctet);
+  for (int attempt = 0; attempt < Attempts; ++attempt) {
     const std::string ip =
         "127." + std::to_string(octet(random)) + "." + std::to_string(octet(random)) + "." + std::to_string(octet(random));
     const std::string lockPath = (folder / (ip + ".lock")).string();
     const int fd = ::open(lockPath.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0) continue;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      ::close(fd);
-      continue;
-    }
-    if (PortsFree(ip)) return LoopbackAddress(ip, fd);
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && Bindable(ip, ports)) return LoopbackAddress(ip, fd);
     ::close(fd);
   }
   throw std::runtime_error("No free loopback address could be claimed.");
@@ -57,4 +58,4 @@ LoopbackAddress::~LoopbackAddress() {
 LoopbackAddress::LoopbackAddress(LoopbackAddress&& other) noexcept
     : ip_(std::move(other.ip_)), lockFd_(std::exchange(other.lockFd_, -1)) {}
 
-}  // namespace Kelvox::DevServer
+}  // namespace Kelvox::Platform

@@ -1,0 +1,101 @@
+#include "platform/android/PrivateFile.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "platform/core/Error.h"
+
+namespace Kelvox::Platform::PrivateFile {
+
+namespace {
+
+constexpr mode_t kPrivateFile = 0600;
+constexpr mode_t kPrivateFolder = 0700;
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Get() const { return fd_; }
+  int Release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+Error IoError(std::string_view what, const std::filesystem::path& file) {
+  return Error(ErrorKind::Io, fmt::format("{} {}: {}", what, file.string(), std::strerror(errno)));
+}
+
+void MakeFolder(const std::filesystem::path& folder) {
+  std::error_code error;
+  if (folder.empty() || std::filesystem::is_directory(folder, error)) return;
+  std::filesystem::create_directories(folder.parent_path(), error);
+  if (::mkdir(folder.c_str(), kPrivateFolder) != 0 && errno != EEXIST) throw IoError("cannot create", folder);
+}
+
+void WriteAll(int fd, std::span<const uint8_t> bytes, const std::filesystem::path& file) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) throw IoError("cannot write", file);
+    bytes = bytes.subspan(static_cast<size_t>(written));
+  }
+}
+
+}  // namespace
+
+std::optional<SecretBytes> Read(const std::filesystem::path& file, size_t maxBytes) {
+  Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.Get() < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    throw IoError("cannot open", file);
+  }
+  struct stat info {};
+  if (::fstat(fd.Get(), &info) != 0) throw IoError("cannot read", file);
+  if (!S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) > maxBytes) {
+    throw Error(ErrorKind::Io, fmt::format("{} is not a file of at most {} bytes.", file.string(), maxBytes));
+  }
+  SecretBytes bytes(static_cast<size_t>(info.st_size));
+  size_t done = 0;
+  while (done < bytes.Size()) {
+    const ssize_t got = ::read(fd.Get(), bytes.Data().data() + done, bytes.Size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) throw IoError("cannot read", file);
+    done += static_cast<size_t>(got);
+  }
+  return bytes;
+}
+
+void Replace(const std::filesystem::path& file, std::span<const uint8_t> bytes) {
+  MakeFolder(file.parent_path());
+  std::string temporary = file.string() + ".XXXXXX";
+  Descriptor fd(::mkstemp(temporary.data()));
+  if (fd.Get() < 0) throw IoError("cannot create a temporary file for", file);
+  try {
+    if (::fchmod(fd.Get(), kPrivateFile) != 0) throw IoError("cannot protect", temporary);
+    WriteAll(fd.Get(), bytes, temporary);
+    if (::fsync(fd.Get()) != 0) throw IoError("cannot sync", temporary);
+    if (::close(fd.Release()) != 0) throw IoError("cannot close", temporary);
+    if (::rename(temporary.c_str(), file.c_str()) != 0) throw IoError("cannot replace", file);
+  } catch (...) {
+    ::unlink(temporary.c_str());
+    throw;
+  }
+  // The rename is durable only once the folder's entry is.
+  Descriptor folder(::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.Get() >= 0) ::fsync(folder.Get());
+}
+
+}  // namespace Kelvox::Platform::PrivateFile

@@ -1,0 +1,16 @@
+#include "patchserver/RequestRecord.h"
+
+#include <algorithm>
+
+#include "platform/assets/AssetNames.h"
+
+namespace Kelvox::PatchServer {
+
+std::optional<std::string> RequestRecord::Header(std::string_view name) const {
+  const auto found = std::ranges::find_if(
+      headers, [&](const auto& header) { return Platform::AssetNames::EqualsIgnoreAsciiCase(header.first, name); });
+  if (found == headers.end()) return std::nullopt;
+  return found->second;
+}
+
+}  // namespace Kelvox::PatchServer
