@@ -15,19 +15,31 @@ namespace {
 // OpenSSL takes lengths as int; larger inputs go through in chunks of whole blocks.
 constexpr size_t kMaxChunk = static_cast<size_t>(INT_MAX) / AesCbcDecryptor::kBlockSize * AesCbcDecryptor::kBlockSize;
 
+void RequireSizes(std::span<const uint8_t> key, std::span<const uint8_t> iv) {
+  if (key.size() != AesCbcDecryptor::kKeySize) throw Error(ErrorKind::Argument, "An AES-256 key has 32 bytes.");
+  if (iv.size() != AesCbcDecryptor::kBlockSize) throw Error(ErrorKind::Argument, "An AES-CBC IV has 16 bytes.");
+}
+
 }  // namespace
 
 void AesCbcDecryptor::ContextFree::operator()(evp_cipher_ctx_st* context) const { EVP_CIPHER_CTX_free(context); }
 
 AesCbcDecryptor::AesCbcDecryptor(std::span<const uint8_t> key, std::span<const uint8_t> iv)
     : context_(EVP_CIPHER_CTX_new()) {
-  if (key.size() != kKeySize) throw Error(ErrorKind::Argument, "An AES-256 key has 32 bytes.");
-  if (iv.size() != kBlockSize) throw Error(ErrorKind::Argument, "An AES-CBC IV has 16 bytes.");
+  RequireSizes(key, iv);
   const OpenSslErrorScope errors;
   if (!context_ || EVP_DecryptInit_ex2(context_.get(), EVP_aes_256_cbc(), key.data(), iv.data(), nullptr) != 1 ||
       EVP_CIPHER_CTX_set_padding(context_.get(), 0) != 1) {
     ThrowCipherFailure();
   }
+}
+
+// Without a cipher the context keeps its algorithm object and its padding setting; only the key and the chain
+// start again.
+void AesCbcDecryptor::Restart(std::span<const uint8_t> key, std::span<const uint8_t> iv) {
+  RequireSizes(key, iv);
+  const OpenSslErrorScope errors;
+  if (EVP_DecryptInit_ex2(context_.get(), nullptr, key.data(), iv.data(), nullptr) != 1) ThrowCipherFailure();
 }
 
 size_t AesCbcDecryptor::Transform(std::span<const uint8_t> in, std::span<uint8_t> out) {

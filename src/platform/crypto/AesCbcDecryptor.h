@@ -23,6 +23,10 @@ class AesCbcDecryptor {
   // blocks or output shorter than the input → Error(Argument); out may be the same memory as in.
   size_t Transform(std::span<const uint8_t> in, std::span<uint8_t> out);
 
+  // Starts a new chain from `key` and `iv` in the same context, with the result of a new decryptor and without
+  // its allocation, so a reader that decrypts many chunks on their own keeps one context. Sizes as above.
+  void Restart(std::span<const uint8_t> key, std::span<const uint8_t> iv);
+
  private:
   struct ContextFree {
     void operator()(evp_cipher_ctx_st* context) const;

@@ -54,6 +54,21 @@ TEST(AesCbcDecryptorTest, DecryptsInPlaceFromAMiddleBlock) {
   EXPECT_EQ(buffer, std::vector<uint8_t>(kPlain.begin() + 32, kPlain.end()));
 }
 
+// A restarted decryptor forgets the chain it was in: the middle block decrypts as with a fresh decryptor, and
+// a second restart with the first IV gives the first blocks again.
+TEST(AesCbcDecryptorTest, RestartBeginsANewChain) {
+  AesCbcDecryptor decryptor(kKey, kIv);
+  std::vector<uint8_t> out(kCipher.size());
+  decryptor.Transform(std::span(kCipher).first(16), out);
+  decryptor.Restart(kKey, std::span(kCipher).subspan(16, 16));
+  std::vector<uint8_t> tail(32);
+  EXPECT_EQ(decryptor.Transform(std::span(kCipher).subspan(32), tail), 32u);
+  EXPECT_EQ(tail, std::vector<uint8_t>(kPlain.begin() + 32, kPlain.end()));
+  decryptor.Restart(kKey, kIv);
+  decryptor.Transform(kCipher, out);
+  EXPECT_EQ(out, kPlain);
+}
+
 TEST(AesCbcDecryptorTest, RejectsBadSizes) {
   const auto expectArgument = [](auto&& action) {
     try {
@@ -69,6 +84,8 @@ TEST(AesCbcDecryptorTest, RejectsBadSizes) {
   std::vector<uint8_t> out(64);
   expectArgument([&] { decryptor.Transform(std::span(kCipher).first(15), out); });
   expectArgument([&] { decryptor.Transform(kCipher, std::span(out).first(48)); });
+  expectArgument([&] { decryptor.Restart(std::span(kKey).first(31), kIv); });
+  expectArgument([&] { decryptor.Restart(kKey, std::span(kIv).first(15)); });
 }
 
 }  // namespace
