@@ -9,49 +9,48 @@ namespace Kelvox::Client {
 
 namespace {
 
-constexpr int HighestPort = 65535;
-constexpr int HighestRace = 65535;
+constexpr std::string_view LanguageOption = "-kelvo-language=";
+constexpr int LongestWaitSeconds = 3600;
 
 bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos; }
 
-bool ParseNumber(std::string_view text, int lowest, int highest, int& number) {
+bool ParseSeconds(std::string_view text, std::chrono::seconds& seconds) {
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size() || value < lowest || value > highest) return false;
-  number = value;
+  if (error != std::errc{} || end != text.data() + text.size() || value < 1 || value > LongestWaitSeconds) return false;
+  seconds = std::chrono::seconds(value);
   return true;
+}
+
+bool Understood(std::string_view argument, const char* value, ClientOptions& options) {
+  if (argument.starts_with(LanguageOption)) {
+    options.language = argument.substr(LanguageOption.size());
+    return !options.language.empty();
+  }
+  if (value == nullptr) return false;
+  if (argument == "--login") {
+    options.login = value;
+    return true;
+  }
+  if (argument == "--wait-seconds") return ParseSeconds(value, options.waitLimit);
+  return false;
 }
 
 }  // namespace
 
 bool ParseClientOptions(int argc, char** argv, ClientOptions& options) {
   if (const char* host = std::getenv("KELVO_SERVER_HOST"); host != nullptr && !IsBlank(host)) options.host = host;
-  for (int i = 1; i < argc; i += 2) {
+  for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
-    const bool hasValue = i + 1 < argc;
-    const std::string_view value = hasValue ? argv[i + 1] : "";
-    bool understood = hasValue;
-    if (argument == "--host") {
-      options.host = value;
-    } else if (argument == "--auth-port") {
-      understood = understood && ParseNumber(value, 1, HighestPort, options.authPort);
-    } else if (argument == "--port") {
-      understood = understood && ParseNumber(value, 1, HighestPort, options.gamePort);
-    } else if (argument == "--login") {
-      options.login = value;
-    } else if (argument == "--character") {
-      options.character = value;
-    } else if (argument == "--race") {
-      understood = understood && ParseNumber(value, 0, HighestRace, options.race);
-    } else {
-      understood = false;
-    }
-    if (!understood) {
+    const bool takesValue = !argument.starts_with(LanguageOption);
+    const char* value = takesValue && i + 1 < argc ? argv[i + 1] : nullptr;
+    if (!Understood(argument, value, options)) {
       std::fprintf(stderr,
-                   "usage: kelvox-client [--host HOST] [--auth-port N] [--port N] [--login NAME] [--character NAME] "
-                   "[--race N]\n(the password comes from KELVOX_PASSWORD)\n");
+                   "usage: kelvox-client [--login NAME] [-kelvo-language=CODE] [--wait-seconds N]\n"
+                   "(the server is KELVO_SERVER_HOST or 127.0.0.1; the password comes from KELVOX_PASSWORD)\n");
       return false;
     }
+    if (takesValue) ++i;
   }
   return true;
 }

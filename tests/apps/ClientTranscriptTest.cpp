@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "devserver/LoopbackAddress.h"
+#include "platform/net/TcpListener.h"
 #include "support/TestPaths.h"
 
 extern char** environ;
@@ -23,12 +24,15 @@ struct Finished {
   std::string output;
 };
 
-// The environment of this process, with KELVOX_PASSWORD set to `password` (or removed when it is null).
-std::vector<std::string> EnvironmentWithPassword(const char* password) {
+// The environment of this process for a client of `host`, with KELVOX_PASSWORD set to `password` (or removed
+// when it is null).
+std::vector<std::string> ClientEnvironment(const std::string& host, const char* password) {
   std::vector<std::string> variables;
   for (char** variable = environ; *variable != nullptr; ++variable) {
-    if (!std::string_view(*variable).starts_with("KELVOX_PASSWORD=")) variables.emplace_back(*variable);
+    const std::string_view entry(*variable);
+    if (!entry.starts_with("KELVOX_PASSWORD=") && !entry.starts_with("KELVO_SERVER_HOST=")) variables.emplace_back(entry);
   }
+  if (!host.empty()) variables.push_back("KELVO_SERVER_HOST=" + host);
   if (password != nullptr) variables.push_back(std::string("KELVOX_PASSWORD=") + password);
   return variables;
 }
@@ -52,10 +56,10 @@ pid_t Spawn(const std::vector<std::string>& command, int stdoutFd, const std::ve
   return result == 0 ? pid : -1;
 }
 
-Finished RunToEnd(const std::vector<std::string>& command, const char* password) {
+Finished RunToEnd(const std::vector<std::string>& command, const std::string& host, const char* password) {
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return {};
-  const pid_t pid = Spawn(command, pipeFds[1], EnvironmentWithPassword(password));
+  const pid_t pid = Spawn(command, pipeFds[1], ClientEnvironment(host, password));
   ::close(pipeFds[1]);
   Finished finished;
   char buffer[4096];
@@ -71,7 +75,7 @@ class LocalServer {
   explicit LocalServer(const std::string& ip) : ready_(std::filesystem::temp_directory_path() / ("kelvox-ready-" + ip)) {
     std::filesystem::remove(ready_);
     pid_ = Spawn({(BinaryDir() / "bin" / "kelvox-devserver").string(), "--host", ip, "--ready-file", ready_.string()}, -1,
-                 EnvironmentWithPassword(nullptr));
+                 ClientEnvironment("", nullptr));
     for (int i = 0; i < 200 && !std::filesystem::exists(ready_); ++i) ::usleep(50'000);
   }
   ~LocalServer() {
@@ -92,42 +96,81 @@ std::string Client() { return (BinaryDir() / "bin" / "kelvox-client").string(); 
 
 constexpr const char* DevelopmentPassword = "kelvox-dev";
 
-TEST(ClientTranscriptTest, ClientPlaysTheRoadIntoTheWorld) {
+std::string LoggingIn(const std::string& host) { return "Logging in to " + host + " as kelvox\u2026\n"; }
+
+TEST(ClientTranscriptTest, ClientPlaysTheFirstSessionThroughTheOnlineSession) {
   const DevServer::LoopbackAddress address = DevServer::LoopbackAddress::Claim();
   LocalServer server(address.Ip());
   ASSERT_TRUE(server.Ready());
 
-  const Finished run = RunToEnd({Client(), "--host", address.Ip()}, DevelopmentPassword);
+  const Finished run = RunToEnd({Client()}, address.Ip(), DevelopmentPassword);
 
   EXPECT_EQ(run.status, 0) << run.output;
-  const std::string expected =
-      "Authenticated as kelvox.\n"
-      "Imperiul a fost salvat.\n"
-      "Personajul a fost creat.\n"
-      "Slot 0: Wanderer, race 0, level 1.\n"
-      "Entered as Wanderer on map 1 \"kelvox_vale\" at 12800,25600 (3 events during entry).\n"
-      "Disconnected.\n";
+  const std::string expected = LoggingIn(address.Ip()) +
+                               "Roster: empire not chosen, 0 characters.\n"
+                               "Roster: empire 1, 0 characters.\n"
+                               "Imperiul a fost salvat.\n"
+                               "Roster: empire 1, 1 character.\n"
+                               "Personajul a fost creat.\n"
+                               "Slot 0: Wanderer, race 0, level 1.\n"
+                               "Entered as Wanderer (vid 1001) on map 1 \"kelvox_vale\" at 12800,25600.\n"
+                               "World: Chat type 1 from vid 0: Welcome to the Kelvox development server.\n"
+                               "World: SkillGroup 0\n"
+                               "World: Add vid 1001 type 6 race 0 at 12800,25600\n"
+                               "World: Add vid 4001 type 6 race 2 at 12900,25650\n"
+                               "World: Name vid 4001: Ionel\n"
+                               "World: Appearance vid 4001\n"
+                               "World: Add vid 4002 type 1 race 9001 at 12700,25500\n"
+                               "World: Chat type 0 from vid 4001: Bine ai venit!\n"
+                               "World: CharacterStats (255 points)\n"
+                               "World: Level 1\n"
+                               "World: Experience 0\n"
+                               "World: NextExperience 300\n"
+                               "World: Health 100\n"
+                               "World: MaxHealth 100\n"
+                               "World: Mana 50\n"
+                               "World: MaxMana 50\n"
+                               "World: Gold 500\n"
+                               "World: CastingSpeed 100\n"
+                               "World: SkillPoints 0\n"
+                               "Initial world applied.\n"
+                               "Walked to 12900,25600.\n"
+                               "Walked to 13000,25600.\n"
+                               "Walked to 13100,25600.\n"
+                               "Said: Salut!\n"
+                               "World: Chat type 0 from vid 1001: Salut!\n"
+                               "Back to character selection (1 character).\n"
+                               "Session closed.\n";
   EXPECT_EQ(run.output, expected);
 }
 
-TEST(ClientTranscriptTest, ClientReportsARefusedPasswordAndAMissingServer) {
+TEST(ClientTranscriptTest, ClientReportsAMissingServerAndARefusedPassword) {
   const DevServer::LoopbackAddress address = DevServer::LoopbackAddress::Claim();
-  const Finished refused = RunToEnd({Client(), "--host", address.Ip()}, DevelopmentPassword);
+  const Finished refused = RunToEnd({Client()}, address.Ip(), DevelopmentPassword);
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.output, "Connection failed: Connection refused\n");
+  EXPECT_EQ(refused.output, LoggingIn(address.Ip()) + "Game session ended: Connection refused\n");
 
   LocalServer server(address.Ip());
   ASSERT_TRUE(server.Ready());
-  const Finished wrong = RunToEnd({Client(), "--host", address.Ip()}, "not-the-password");
+  const Finished wrong = RunToEnd({Client()}, address.Ip(), "not-the-password");
   EXPECT_EQ(wrong.status, 1);
-  EXPECT_EQ(wrong.output, "Connection failed: WRONGPWD\n");
+  EXPECT_EQ(wrong.output, LoggingIn(address.Ip()) + "Game session ended: WRONGPWD\n");
+}
+
+TEST(ClientTranscriptTest, ClientGivesUpOnAServerThatNeverAnswers) {
+  const DevServer::LoopbackAddress address = DevServer::LoopbackAddress::Claim();
+  // Takes connections into its backlog and never speaks.
+  const Platform::TcpListener silent(address.Ip(), 30001);
+  const Finished run = RunToEnd({Client(), "--wait-seconds", "1"}, address.Ip(), DevelopmentPassword);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, LoggingIn(address.Ip()) + "Timed out waiting for the server.\n");
 }
 
 TEST(ClientTranscriptTest, ClientWantsThePasswordFromTheEnvironment) {
   const DevServer::LoopbackAddress address = DevServer::LoopbackAddress::Claim();
   LocalServer server(address.Ip());
   ASSERT_TRUE(server.Ready());
-  const Finished run = RunToEnd({Client(), "--host", address.Ip()}, nullptr);
+  const Finished run = RunToEnd({Client()}, address.Ip(), nullptr);
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.output, "") << "without a password the client does not start";
 }

@@ -1,5 +1,6 @@
 // kelvox-devserver: the local game server for development runs. Serves authentication and game logins, the
-// roster and world entry on one address until it is stopped (SIGINT or SIGTERM).
+// roster, world entry and a small scripted world on one address, with a second game port as the target of
+// "/warp", until it is stopped (SIGINT or SIGTERM).
 
 #include <csignal>
 #include <cstdio>
@@ -22,6 +23,7 @@ struct Options {
   std::string host = "127.0.0.1";
   int authPort = LocalGameServer::AuthPort;
   int gamePort = LocalGameServer::GamePort;
+  int warpPort = LocalGameServer::WarpPort;
   std::string readyFile;
   std::string accountsFile;
 };
@@ -49,14 +51,17 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     } else if (argument == "--game-port" && hasValue && (port = Port(argv[i + 1]))) {
       options.gamePort = *port;
       ++i;
+    } else if (argument == "--warp-port" && hasValue && (port = Port(argv[i + 1]))) {
+      options.warpPort = *port;
+      ++i;
     } else if (argument == "--ready-file" && hasValue) {
       options.readyFile = argv[++i];
     } else if (argument == "--accounts" && hasValue) {
       options.accountsFile = argv[++i];
     } else {
       std::fprintf(stderr,
-                   "usage: kelvox-devserver [--host IP] [--auth-port N] [--game-port N] [--accounts FILE] "
-                   "[--ready-file PATH]\n");
+                   "usage: kelvox-devserver [--host IP] [--auth-port N] [--game-port N] [--warp-port N] "
+                   "[--accounts FILE] [--ready-file PATH]\n");
       return false;
     }
   }
@@ -77,9 +82,9 @@ int main(int argc, char** argv) {
 
   try {
     GameWorld world(options.accountsFile.empty() ? AccountStore() : AccountStore::FromFile(options.accountsFile));
-    LocalGameServer server(options.host, world, options.authPort, options.gamePort);
-    std::fprintf(stderr, "devserver: listening on %s (auth %d, game %d)\n", options.host.c_str(),
-                 server.BoundAuthPort(), server.BoundGamePort());
+    LocalGameServer server(options.host, world, {options.authPort, options.gamePort, options.warpPort});
+    std::fprintf(stderr, "devserver: listening on %s (auth %d, game %d and %d)\n", options.host.c_str(),
+                 server.BoundAuthPort(), server.BoundGamePort(), server.BoundWarpPort());
     if (!options.readyFile.empty()) std::ofstream(options.readyFile) << "ready\n";
 
     int received = 0;

@@ -1,9 +1,11 @@
 #pragma once
-// Cuts the client's side of one connection into packets by the client's packet table, records each one and
-// checks the layout of its text fields. Anything the table does not know, or a field laid out otherwise, is a
-// std::runtime_error that ends the session: the server accepts only what the client is meant to send.
+// Cuts the client's side of one connection into packets by the client's packet table (every command a client
+// sends, with the framing of the variable ones), records each one and checks the layout of its text fields.
+// Anything the table does not know, or a field laid out otherwise, is a std::runtime_error that ends the
+// session: the server accepts only what the client is meant to send.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -12,6 +14,7 @@
 
 #include "devserver/DevConnection.h"
 #include "devserver/PacketRecord.h"
+#include "platform/core/MonotonicClock.h"
 
 namespace Kelvox::DevServer {
 
@@ -19,11 +22,21 @@ class ClientReader {
  public:
   static constexpr std::chrono::milliseconds StopSlice{50};
 
-  ClientReader(DevConnection& connection, PacketRecord& record, Service service, int number,
-               const std::atomic<bool>& stopping);
+  // Where the packets of one connection go in the record, and the clock their times are read from.
+  struct Origin {
+    Service service = Service::Game;
+    int port = 0;
+    int connection = 0;
+    const Platform::MonotonicClock* clock = nullptr;  // the system clock when null
+  };
 
-  // The next whole packet, header first; nullopt once the client closed the connection or the server stops.
+  ClientReader(DevConnection& connection, PacketRecord& record, Origin origin, const std::atomic<bool>& stopping);
+
+  // The next whole packet, header first; nullopt once the client closed the connection, the server stops or
+  // the connection was hung up.
   std::optional<std::vector<uint8_t>> Next();
+  // Makes Next give up at its next slice (from any thread).
+  void HangUp() { hungUp_ = true; }
 
   // The ASCII text of a fixed field: printable characters, then NUL bytes only. With `terminated` the field must
   // keep at least one NUL.
@@ -32,11 +45,15 @@ class ClientReader {
   static void ExpectZeros(std::span<const uint8_t> bytes, const char* what);
 
  private:
+  bool Ending() const { return stopping_ || hungUp_; }
+  void ReadBody(uint8_t header, std::vector<uint8_t>& packet);
+  void Append(std::vector<uint8_t>& packet, size_t count);
+
   DevConnection& connection_;
   PacketRecord& record_;
-  Service service_;
-  int number_;
+  Origin origin_;
   const std::atomic<bool>& stopping_;
+  std::atomic<bool> hungUp_{false};
 };
 
 }  // namespace Kelvox::DevServer

@@ -80,8 +80,14 @@ void DevConnection::SendRaw(std::span<const uint8_t> bytes) { SendPartial(bytes,
 
 void DevConnection::SendPartial(std::span<const uint8_t> bytes, size_t count) {
   std::vector<uint8_t> wire(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(count, bytes.size())));
+  const std::lock_guard lock(cipherGate_);
   if (encrypted_) cipher_.Encrypt(wire);
   stream_->WriteAll(wire);
+}
+
+void DevConnection::Decrypt(std::span<uint8_t> bytes) {
+  const std::lock_guard lock(cipherGate_);
+  if (encrypted_) cipher_.Decrypt(bytes);
 }
 
 std::vector<uint8_t> DevConnection::Read(size_t count) {
@@ -95,7 +101,7 @@ std::vector<uint8_t> DevConnection::Read(size_t count) {
     }
     filled += got;
   }
-  if (encrypted_) cipher_.Decrypt(bytes);
+  Decrypt(bytes);
   received_.insert(received_.end(), bytes.begin(), bytes.end());
   return bytes;
 }
@@ -105,7 +111,7 @@ uint8_t DevConnection::ReadByte() { return Read(1)[0]; }
 std::optional<uint8_t> DevConnection::TryReadByte() {
   std::array<uint8_t, 1> byte{};
   if (stream_->ReadSome(byte) == 0) return std::nullopt;
-  if (encrypted_) cipher_.Decrypt(byte);
+  Decrypt(byte);
   received_.push_back(byte[0]);
   return byte[0];
 }
@@ -118,7 +124,7 @@ bool DevConnection::WaitForClose() {
     const size_t got = stream_->ReadSome(scratch);
     if (got == 0) return true;
     std::span<uint8_t> extra = std::span(scratch).first(got);
-    if (encrypted_) cipher_.Decrypt(extra);
+    Decrypt(extra);
     received_.insert(received_.end(), extra.begin(), extra.end());
     return false;
   } catch (const std::exception&) {

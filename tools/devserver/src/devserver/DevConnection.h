@@ -2,12 +2,13 @@
 // The server side of one client connection: a scriptable opening (phases, handshakes with chosen times, key
 // agreement with the real cipher or a chosen public value), then packets in both directions. Everything the
 // client sends is recorded, decrypted. Every wait gives up after WaitLimit, so a faulty client fails a test
-// instead of hanging it.
+// instead of hanging it. One thread reads; any thread may send once the opening is done.
 
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <vector>
@@ -73,8 +74,12 @@ class DevConnection {
   uint32_t HandshakeId() const { return nextHandshakeId_; }
 
  private:
+  void Decrypt(std::span<uint8_t> bytes);
+
   std::unique_ptr<Platform::ByteStream> stream_;
   ServerCipher cipher_;
+  // Keeps each send's transform and write together, and the cipher to one thread at a time.
+  std::mutex cipherGate_;
   bool encrypted_ = false;
   uint32_t nextHandshakeId_ = 0x4B560001;
   std::vector<uint8_t> received_;

@@ -22,11 +22,14 @@ struct EntryScript {
   uint8_t SkillGroup = 0;
   // Whole packets sent once the client asked to enter, before the main actor, the map command and phase 5.
   std::vector<std::vector<uint8_t>> BeforePlaying{};
+  // The world around the player, sent right after the main actor: other actors, their names, chat, points.
+  std::vector<std::vector<uint8_t>> AfterMainActor{};
   // The map the "TamskWorldMap" line names; no line is sent when the name is empty.
   int32_t MapIndex = 0;
   std::string MapName{};
 
-  // A welcome line before the main character, the skill group before the main actor, and map 1.
+  // A welcome line before the main character, the skill group before the main actor, then a player who
+  // greets, a shopkeeper and the character's points, and map 1.
   static EntryScript Default();
 };
 

@@ -1,8 +1,10 @@
 #include "devserver/GameSession.h"
 
 #include <algorithm>
+#include <chrono>
 #include <fmt/format.h>
 #include <stdexcept>
+#include <string_view>
 
 #include "devserver/ServerPackets.h"
 
@@ -12,6 +14,7 @@ using Platform::ByteReader;
 
 namespace {
 
+constexpr uint8_t ChatHeader = 3;
 constexpr uint8_t CreateHeader = 4;
 constexpr uint8_t DeleteHeader = 5;
 constexpr uint8_t SelectHeader = 6;
@@ -31,6 +34,11 @@ constexpr size_t DeleteCodeBytes = 7;
 constexpr size_t ClientTextField = 33;
 constexpr uint8_t NameTakenReason = 1;
 constexpr uint8_t OtherRefusal = 0;
+// Header, uint16 length and type before the text of a chat line, its NUL after it.
+constexpr size_t ChatTextOffset = 4;
+constexpr std::string_view CommandPrefix = "/";
+// A reconnecting client closed its old connection just before; the old session may take a moment to see it.
+constexpr std::chrono::milliseconds ReconnectGrace{500};
 
 }  // namespace
 
@@ -42,21 +50,53 @@ const std::vector<GameSession::Rule>& GameSession::Rules() {
       {SelectHeader, Stage::Roster, &GameSession::Select},
       {ClientVersionHeader, Stage::Selected, &GameSession::Version},
       {EnterGameHeader, Stage::Versioned, &GameSession::EnterGame},
+      {ChatHeader, Stage::Playing, &GameSession::Chat},
   };
   return rules;
 }
 
-GameSession::GameSession(DevConnection& connection, ClientReader& reader, GameWorld& world, uint16_t port)
-    : connection_(connection), reader_(reader), world_(world), port_(port) {}
+GameSession::GameSession(DevConnection& connection, ClientReader& reader, GameWorld& world, Ports ports,
+                         LiveSessions& live)
+    : connection_(connection), reader_(reader), world_(world), ports_(ports), live_(live) {}
 
 GameSession::~GameSession() {
-  if (inSession_) world_.EndSession(login_);
+  if (!inSession_) return;
+  live_.Remove(login_, *this);
+  world_.EndSession(login_);
+}
+
+void GameSession::Send(std::span<const uint8_t> bytes) {
+  const std::lock_guard lock(holdGate_);
+  if (holding_) {
+    deferred_.emplace_back(bytes.begin(), bytes.end());
+    return;
+  }
+  connection_.SendRaw(bytes);
+}
+
+void GameSession::Hold(std::span<const uint8_t> packet, size_t sent) {
+  const std::lock_guard lock(holdGate_);
+  const size_t first = std::min(sent, packet.size());
+  if (holding_) {
+    deferred_.emplace_back(packet.begin(), packet.end());
+    return;
+  }
+  connection_.SendPartial(packet, first);
+  holding_ = true;
+  deferred_.emplace_back(packet.begin() + static_cast<std::ptrdiff_t>(first), packet.end());
+}
+
+void GameSession::Release() {
+  const std::lock_guard lock(holdGate_);
+  for (const std::vector<uint8_t>& bytes : deferred_) connection_.SendRaw(bytes);
+  deferred_.clear();
+  holding_ = false;
 }
 
 void GameSession::Run() {
   connection_.RunOpening(GameLoginPhase, OpeningHandshakes);
   if (!Login()) return;
-  connection_.SendRaw(ServerPackets::Phase(SelectingPhase));
+  Send(ServerPackets::Phase(SelectingPhase));
   SendRoster();
   while (const std::optional<std::vector<uint8_t>> packet = reader_.Next()) Handle(*packet);
 }
@@ -71,9 +111,13 @@ bool GameSession::Login() {
   login_ = ClientReader::AsciiField(login.Slice(1, LoginField), "login", true);
   const bool ticketAccepted =
       world_.AcceptsTicket(login_, login.U32(LoginKeyOffset), login.Slice(ClientKeyOffset, ClientKeyBytes));
-  inSession_ = ticketAccepted && world_.BeginSession(login_);
-  if (inSession_) return true;
-  connection_.SendRaw(ServerPackets::Failure(ticketAccepted ? "ALREADY" : "NOID"));
+  const bool refused = ticketAccepted && world_.TakeGameLoginRefusal();
+  inSession_ = ticketAccepted && !refused && world_.BeginSession(login_, ReconnectGrace);
+  if (inSession_) {
+    live_.Add(login_, *this);
+    return true;
+  }
+  Send(ServerPackets::Failure(ticketAccepted ? "ALREADY" : "NOID"));
   connection_.WaitForClose();
   return false;
 }
@@ -82,6 +126,8 @@ void GameSession::Handle(const std::vector<uint8_t>& packet) {
   const uint8_t header = packet.front();
   if (header == PongHeader || header == HandshakeReplyHeader) return;
   const auto rule = std::ranges::find(Rules(), header, &Rule::header);
+  // In the world every other command the client sends is taken in; the record keeps it.
+  if (rule == Rules().end() && stage_ == Stage::Playing) return;
   if (rule == Rules().end() || rule->stage != stage_) {
     throw std::runtime_error(fmt::format("The client sent packet {0} out of turn.", header));
   }
@@ -89,8 +135,8 @@ void GameSession::Handle(const std::vector<uint8_t>& packet) {
 }
 
 void GameSession::SendRoster() {
-  connection_.SendRaw(ServerPackets::Empire(world_.Empire(login_)));
-  connection_.SendRaw(ServerPackets::RosterPacket(world_.Roster(login_)));
+  Send(ServerPackets::Empire(world_.Empire(login_)));
+  Send(ServerPackets::RosterPacket(world_.Roster(login_)));
 }
 
 void GameSession::ChooseEmpire(const ByteReader& packet) {
@@ -102,15 +148,15 @@ void GameSession::Create(const ByteReader& packet) {
   const uint8_t slot = packet.U8(1);
   const std::string name = ClientReader::AsciiField(packet.Slice(2, NameField), "name", true);
   ClientReader::ExpectZeros(packet.Slice(RaceOffset + 2, CreatePadding), "creation");
-  switch (world_.Create(login_, slot, name, packet.U16(RaceOffset), port_)) {
+  switch (world_.Create(login_, slot, name, packet.U16(RaceOffset), ports_.own)) {
     case GameWorld::Creation::Created:
-      connection_.SendRaw(ServerPackets::Created(slot, *world_.CharacterIn(login_, slot)));
+      Send(ServerPackets::Created(slot, *world_.CharacterIn(login_, slot)));
       return;
     case GameWorld::Creation::NameTaken:
-      connection_.SendRaw(ServerPackets::One(ServerPackets::CreateRefusedHeader, NameTakenReason));
+      Send(ServerPackets::One(ServerPackets::CreateRefusedHeader, NameTakenReason));
       return;
     case GameWorld::Creation::Refused:
-      connection_.SendRaw(ServerPackets::One(ServerPackets::CreateRefusedHeader, OtherRefusal));
+      Send(ServerPackets::One(ServerPackets::CreateRefusedHeader, OtherRefusal));
       return;
   }
 }
@@ -120,9 +166,9 @@ void GameSession::Delete(const ByteReader& packet) {
   const std::string code = ClientReader::AsciiField(packet.Slice(2, DeleteCodeBytes), "deletion code", false);
   ClientReader::ExpectZeros(packet.Slice(2 + DeleteCodeBytes, 1), "deletion");
   if (world_.Delete(login_, slot, code)) {
-    connection_.SendRaw(ServerPackets::One(ServerPackets::DeletedHeader, slot));
+    Send(ServerPackets::One(ServerPackets::DeletedHeader, slot));
   } else {
-    connection_.SendRaw(std::vector<uint8_t>{ServerPackets::DeleteRefusedHeader});
+    Send(std::vector<uint8_t>{ServerPackets::DeleteRefusedHeader});
   }
 }
 
@@ -130,13 +176,13 @@ void GameSession::Select(const ByteReader& packet) {
   selected_ = world_.CharacterIn(login_, packet.U8(1));
   if (!selected_) {
     // Nothing to enter with: the server ends the session, as it does for any request it cannot serve.
-    connection_.SendRaw(ServerPackets::Phase(ClosedPhase));
+    Send(ServerPackets::Phase(ClosedPhase));
     stage_ = Stage::Ended;
     return;
   }
   const EntryScript& script = world_.Entry();
-  for (const std::vector<uint8_t>& before : script.BeforeMain) connection_.SendRaw(before);
-  connection_.SendRaw(ServerPackets::MainCharacter(script, *selected_));
+  for (const std::vector<uint8_t>& before : script.BeforeMain) Send(before);
+  Send(ServerPackets::MainCharacter(script, *selected_));
   stage_ = Stage::Selected;
 }
 
@@ -148,15 +194,38 @@ void GameSession::Version(const ByteReader& packet) {
 
 void GameSession::EnterGame(const ByteReader&) {
   const EntryScript& script = world_.Entry();
-  for (const std::vector<uint8_t>& before : script.BeforePlaying) connection_.SendRaw(before);
-  connection_.SendRaw(ServerPackets::ActorAdd(*selected_));
+  for (const std::vector<uint8_t>& before : script.BeforePlaying) Send(before);
+  Send(ServerPackets::ActorAdd(*selected_));
+  for (const std::vector<uint8_t>& around : script.AfterMainActor) Send(around);
   if (!script.MapName.empty()) {
     const std::string command =
         fmt::format("TamskWorldMap {0} {1} {2} {3}", script.MapIndex, script.MapName, selected_->X, selected_->Y);
-    connection_.SendRaw(ServerPackets::Chat(ServerPackets::CommandChat, 0, command));
+    Send(ServerPackets::Chat(ServerPackets::CommandChat, 0, command));
   }
-  connection_.SendRaw(ServerPackets::Phase(PlayingPhase));
+  Send(ServerPackets::Phase(PlayingPhase));
   stage_ = Stage::Playing;
+}
+
+void GameSession::Chat(const ByteReader& packet) {
+  const uint8_t type = packet.U8(3);
+  // The text in whatever encoding the client chose, closed by the packet's only NUL.
+  const std::span<const uint8_t> field = packet.From(ChatTextOffset);
+  const auto nul = std::ranges::find(field, uint8_t{0});
+  if (nul + 1 != field.end()) throw std::runtime_error("The chat line is not closed by its only NUL.");
+  const std::string text(field.begin(), nul);
+  if (text == PhaseSelectCommand) {
+    Send(ServerPackets::Phase(SelectingPhase));
+    SendRoster();
+    stage_ = Stage::Roster;
+    return;
+  }
+  if (text == WarpCommand) {
+    Send(ServerPackets::Warp(selected_->X, selected_->Y, ports_.warpTarget));
+    return;
+  }
+  // Other commands belong to features this server does not play; only what players say comes back.
+  if (text.starts_with(CommandPrefix)) return;
+  Send(ServerPackets::Chat(type, selected_->Id, text));
 }
 
 }  // namespace Kelvox::DevServer

@@ -75,14 +75,35 @@ bool GameWorld::AcceptsTicket(const std::string& login, uint32_t loginKey, std::
          std::ranges::equal(account->clientKey, clientKey);
 }
 
-bool GameWorld::BeginSession(const std::string& login) {
-  const std::lock_guard lock(mutex_);
+bool GameWorld::BeginSession(const std::string& login, std::chrono::milliseconds wait) {
+  std::unique_lock lock(mutex_);
+  sessionEnded_.wait_for(lock, wait, [&] { return !inSession_.contains(login); });
   return inSession_.insert(login).second;
 }
 
 void GameWorld::EndSession(const std::string& login) {
+  {
+    const std::lock_guard lock(mutex_);
+    inSession_.erase(login);
+  }
+  sessionEnded_.notify_all();
+}
+
+bool GameWorld::WaitForSessionEnd(const std::string& login, std::chrono::milliseconds wait) const {
+  std::unique_lock lock(mutex_);
+  return sessionEnded_.wait_for(lock, wait, [&] { return !inSession_.contains(login); });
+}
+
+void GameWorld::RefuseNextGameLogins(int count) {
   const std::lock_guard lock(mutex_);
-  inSession_.erase(login);
+  refusals_ = count;
+}
+
+bool GameWorld::TakeGameLoginRefusal() {
+  const std::lock_guard lock(mutex_);
+  if (refusals_ <= 0) return false;
+  --refusals_;
+  return true;
 }
 
 uint8_t GameWorld::Empire(const std::string& login) const {

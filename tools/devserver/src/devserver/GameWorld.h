@@ -3,6 +3,8 @@
 // granted, every account's empire and roster, and which accounts are in a game session. Thread-safe.
 
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -37,9 +39,18 @@ class GameWorld {
   // Only the last ticket granted to the account is accepted.
   bool AcceptsTicket(const std::string& login, uint32_t loginKey, std::span<const uint8_t> clientKey) const;
 
-  // Marks the account as in a game session; false when it already is.
-  bool BeginSession(const std::string& login);
+  // Marks the account as in a game session. A session that still holds it is given up to `wait` to end (a
+  // client that reconnects has closed its old connection, but that session may not have noticed yet); false
+  // when it still holds the account then.
+  bool BeginSession(const std::string& login, std::chrono::milliseconds wait = {});
   void EndSession(const std::string& login);
+  // Waits up to `wait` until the account is in no game session; true when it is not.
+  bool WaitForSessionEnd(const std::string& login, std::chrono::milliseconds wait) const;
+
+  // The next `count` game logins are answered "ALREADY", as if another session still held the account.
+  void RefuseNextGameLogins(int count);
+  // True, and one refusal fewer, while refusals remain.
+  bool TakeGameLoginRefusal();
 
   uint8_t Empire(const std::string& login) const;
   ServerPackets::Roster Roster(const std::string& login) const;
@@ -68,8 +79,10 @@ class GameWorld {
   AccountStore accounts_;
   EntryScript entry_;
   mutable std::mutex mutex_;
+  mutable std::condition_variable sessionEnded_;
   std::map<std::string, Account> states_;
   std::set<std::string> inSession_;
+  int refusals_ = 0;
   uint32_t nextId_ = 1001;
 };
 

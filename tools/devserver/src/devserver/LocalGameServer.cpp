@@ -1,5 +1,6 @@
 #include "devserver/LocalGameServer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <fmt/format.h>
@@ -19,19 +20,24 @@ const char* NameOf(Service service) { return service == Service::Auth ? "auth" :
 
 }  // namespace
 
-LocalGameServer::LocalGameServer(const std::string& ip, GameWorld& world, int authPort, int gamePort)
+LocalGameServer::LocalGameServer(const std::string& ip, GameWorld& world, Ports ports,
+                                 const Platform::MonotonicClock& clock)
     : world_(world),
-      auth_(ip, authPort),
-      game_(ip, gamePort),
+      clock_(clock),
+      auth_(ip, ports.auth),
+      game_(ip, ports.game),
+      warp_(ip, ports.warp),
       authThread_([this] { Serve(auth_, Service::Auth); }),
-      gameThread_([this] { Serve(game_, Service::Game); }) {}
+      gameThread_([this] { Serve(game_, Service::Game); }),
+      warpThread_([this] { Serve(warp_, Service::Game); }) {}
 
 LocalGameServer::~LocalGameServer() { Stop(); }
 
 void LocalGameServer::Stop() {
   stopping_ = true;
-  if (authThread_.joinable()) authThread_.join();
-  if (gameThread_.joinable()) gameThread_.join();
+  for (std::jthread* serving : {&authThread_, &gameThread_, &warpThread_}) {
+    if (serving->joinable()) serving->join();
+  }
   std::vector<std::jthread> sessions;
   {
     const std::lock_guard lock(mutex_);
@@ -45,25 +51,43 @@ std::vector<std::string> LocalGameServer::Failures() const {
   return failures_;
 }
 
+bool LocalGameServer::SendTo(const std::string& login, std::span<const uint8_t> bytes) {
+  return live_.With(login, [&](GameSession& session) { session.Send(bytes); });
+}
+
+bool LocalGameServer::SendHeld(const std::string& login, std::span<const uint8_t> packet, size_t sent) {
+  return live_.With(login, [&](GameSession& session) { session.Hold(packet, sent); });
+}
+
+bool LocalGameServer::ReleaseHeld(const std::string& login) {
+  return live_.With(login, [](GameSession& session) { session.Release(); });
+}
+
+bool LocalGameServer::HangUp(const std::string& login) {
+  return live_.With(login, [](GameSession& session) { session.HangUp(); });
+}
+
 void LocalGameServer::Serve(DevServer& server, Service service) {
   for (int number = 1; !stopping_;) {
     std::unique_ptr<DevConnection> connection = server.TryAccept(AcceptSlice);
     if (!connection) continue;
     const std::lock_guard lock(mutex_);
-    sessions_.emplace_back([this, connection = std::move(connection), service, current = number++] {
-      RunSession(*connection, service, current);
+    sessions_.emplace_back([this, connection = std::move(connection), service, port = server.Port(), current = number++] {
+      RunSession(*connection, service, port, current);
     });
   }
 }
 
-void LocalGameServer::RunSession(DevConnection& connection, Service service, int number) {
-  const std::string name = fmt::format("devserver: {0} session {1}", NameOf(service), number);
+void LocalGameServer::RunSession(DevConnection& connection, Service service, int port, int number) {
+  const std::string name = fmt::format("devserver: {0} session {1} on port {2}", NameOf(service), number, port);
   try {
-    ClientReader reader(connection, record_, service, number, stopping_);
+    ClientReader reader(connection, record_, {service, port, number, &clock_}, stopping_);
     if (service == Service::Auth) {
       AuthSession::Run(connection, reader, world_);
     } else {
-      GameSession session(connection, reader, world_, static_cast<uint16_t>(game_.Port()));
+      const int warpTarget = port == game_.Port() ? warp_.Port() : game_.Port();
+      GameSession session(connection, reader, world_,
+                          {static_cast<uint16_t>(port), static_cast<uint16_t>(warpTarget)}, live_);
       session.Run();
     }
     connection.Close();

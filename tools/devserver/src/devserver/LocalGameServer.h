@@ -1,27 +1,43 @@
 #pragma once
-// The local game server as a whole: an authentication and a game port on one address, each connection served on
-// a thread of its own against one shared world, every client packet recorded. Runs until stopped or destroyed.
+// The local game server as a whole: an authentication port and two game ports (the second is where a warp
+// sends the player) on one address, each connection served on a thread of its own against one shared world,
+// every client packet recorded. Tests can also reach into the live game session of an account: send it
+// packets, whole or a piece at a time, or hang it up. Runs until stopped or destroyed.
 
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "devserver/DevServer.h"
 #include "devserver/GameWorld.h"
+#include "devserver/LiveSessions.h"
 #include "devserver/PacketRecord.h"
+#include "platform/core/MonotonicClock.h"
 
 namespace Kelvox::DevServer {
 
+// The ports of one local game server.
+struct LocalGamePorts {
+  int auth = 30001;
+  int game = 30003;
+  // The second game port: where "/warp" sends the player.
+  int warp = 30004;
+};
+
 class LocalGameServer {
  public:
-  static constexpr int AuthPort = 30001;
-  static constexpr int GamePort = 30003;
+  using Ports = LocalGamePorts;
+  static constexpr int AuthPort = Ports{}.auth;
+  static constexpr int GamePort = Ports{}.game;
+  static constexpr int WarpPort = Ports{}.warp;
 
-  // Binds both ports (a failure is Platform::Error(Io)) and starts serving.
-  LocalGameServer(const std::string& ip, GameWorld& world, int authPort = AuthPort, int gamePort = GamePort);
+  // Binds the ports (a failure is Platform::Error(Io)) and starts serving. The record's times come from `clock`.
+  LocalGameServer(const std::string& ip, GameWorld& world, Ports ports = {},
+                  const Platform::MonotonicClock& clock = Platform::MonotonicClock::System());
   ~LocalGameServer();
   LocalGameServer(const LocalGameServer&) = delete;
   LocalGameServer& operator=(const LocalGameServer&) = delete;
@@ -32,18 +48,32 @@ class LocalGameServer {
   const std::string& Ip() const { return auth_.Ip(); }
   int BoundAuthPort() const { return auth_.Port(); }
   int BoundGamePort() const { return game_.Port(); }
+  int BoundWarpPort() const { return warp_.Port(); }
   const PacketRecord& Record() const { return record_; }
   // One line per session that ended with an error, in the order they ended.
   std::vector<std::string> Failures() const;
 
+  // Sends bytes in clear to the account's live game session; false when it has none. When this returns, the
+  // bytes are on their way to the client.
+  bool SendTo(const std::string& login, std::span<const uint8_t> bytes);
+  // Sends the first `sent` bytes of `packet` and holds the rest, and every packet after it, until ReleaseHeld,
+  // so that the client waits inside its read of that packet.
+  bool SendHeld(const std::string& login, std::span<const uint8_t> packet, size_t sent);
+  bool ReleaseHeld(const std::string& login);
+  // Ends the account's live game session as if the server dropped it.
+  bool HangUp(const std::string& login);
+
  private:
   void Serve(DevServer& server, Service service);
-  void RunSession(DevConnection& connection, Service service, int number);
+  void RunSession(DevConnection& connection, Service service, int port, int number);
 
   GameWorld& world_;
+  const Platform::MonotonicClock& clock_;
   DevServer auth_;
   DevServer game_;
+  DevServer warp_;
   PacketRecord record_;
+  LiveSessions live_;
   std::atomic<bool> stopping_{false};
   mutable std::mutex mutex_;
   std::vector<std::string> failures_;
@@ -51,6 +81,7 @@ class LocalGameServer {
   // Last, so that they start once everything they use exists.
   std::jthread authThread_;
   std::jthread gameThread_;
+  std::jthread warpThread_;
 };
 
 }  // namespace Kelvox::DevServer

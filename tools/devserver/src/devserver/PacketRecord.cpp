@@ -5,8 +5,17 @@
 namespace Kelvox::DevServer {
 
 void PacketRecord::Add(ClientPacket packet) {
-  const std::lock_guard lock(mutex_);
-  packets_.push_back(std::move(packet));
+  {
+    const std::lock_guard lock(mutex_);
+    packets_.push_back(std::move(packet));
+  }
+  added_.notify_all();
+}
+
+bool PacketRecord::WaitUntil(const std::function<bool(const std::vector<ClientPacket>&)>& done,
+                             std::chrono::milliseconds wait) const {
+  std::unique_lock lock(mutex_);
+  return added_.wait_for(lock, wait, [&] { return done(packets_); });
 }
 
 std::vector<ClientPacket> PacketRecord::All() const {

@@ -107,19 +107,47 @@ std::vector<uint8_t> ServerPackets::MainCharacter(const EntryScript& script, con
 }
 
 std::vector<uint8_t> ServerPackets::ActorAdd(const RosterCharacter& character) {
+  return ActorAdd(Actor{.Vid = character.Id, .Type = PlayerActor, .Race = character.Race, .X = character.X, .Y = character.Y});
+}
+
+std::vector<uint8_t> ServerPackets::ActorAdd(const Actor& actor) {
   return ByteWriter()
       .U8(ActorAddHeader)
-      .U32(character.Id)
+      .U32(actor.Vid)
       .F32(0.0f)
-      .I32(character.X)
-      .I32(character.Y)
+      .I32(actor.X)
+      .I32(actor.Y)
       .Zeros(4)
-      .U8(PlayerActor)
-      .U16(character.Race)
+      .U8(actor.Type)
+      .U16(actor.Race)
       .Zeros(2)
       .U8(0)
       .U64(0)
       .Take();
+}
+
+std::vector<uint8_t> ServerPackets::PlayerName(const PlayerPlate& plate) {
+  return ByteWriter()
+      .U8(PlayerNameHeader)
+      .U32(plate.Vid)
+      .Field(plate.Name, NameField)
+      .Zeros(8)  // armour, weapon, head and hair: the plain look
+      .U8(plate.Empire)
+      .U32(0)  // no guild
+      .I32(plate.Level)
+      .Zeros(7)  // neutral alignment, peaceful, on foot
+      .Take();
+}
+
+std::vector<uint8_t> ServerPackets::Points(const std::array<int64_t, PointCount>& points) {
+  ByteWriter out;
+  out.U8(PointsHeader);
+  for (const int64_t point : points) out.I64(point);
+  return out.Take();
+}
+
+std::vector<uint8_t> ServerPackets::Warp(int32_t x, int32_t y, uint16_t port) {
+  return ByteWriter().U8(WarpHeader).I32(x).I32(y).Zeros(4).U16(port).Take();
 }
 
 }  // namespace Kelvox::DevServer

@@ -1,0 +1,141 @@
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "devserver/DevServer.h"
+#include "devserver/LoopbackAddress.h"
+#include "devserver/ServerPackets.h"
+#include "platform/core/Error.h"
+#include "protocol/support/OnlineSessionFixture.h"
+
+namespace Kelvox::Testing {
+namespace {
+
+using DevServer::ClientPacket;
+using DevServer::LocalGameServer;
+using DevServer::Service;
+using DevServer::ServerPackets;
+using Network::OnlineSession;
+using Network::OnlineSessionTask;
+using Platform::Error;
+using Platform::ErrorKind;
+using Platform::SecretBytes;
+
+constexpr uint8_t GameLogin = 109;
+
+class OnlineSessionFailureTest : public OnlineSessionFixture {
+ protected:
+  std::unique_ptr<TaskRun> Run(const std::string& password = Password) {
+    return std::make_unique<TaskRun>(Settings(), SecretBytes::FromText(password));
+  }
+
+  std::vector<ClientPacket> GameLogins() const { return server_->Record().Of(Service::Game, GameLogin); }
+
+  // The one update a failed task leaves, with nothing before it but what the test took.
+  static void ExpectOneFailure(const std::vector<SessionUpdate>& left, const std::string& message) {
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].Kind, SessionUpdateKind::Failed);
+    EXPECT_EQ(left[0].Message, message);
+  }
+};
+
+TEST_F(OnlineSessionFailureTest, WrongPasswordFailsOnceWithTheStatusAndNoRoster) {
+  const std::unique_ptr<TaskRun> run = Run("not-the-password");
+  ExpectOneFailure(run->Finish(), "WRONGPWD");
+  ExpectWiped(run->Task().Ticket());
+  EXPECT_TRUE(GameLogins().empty());
+  ExpectCleanSessions();
+}
+
+TEST_F(OnlineSessionFailureTest, RetriesAlreadyEightTimesAtLeast180MsApartOnTheClock) {
+  world_.RefuseNextGameLogins(8);
+  const std::unique_ptr<TaskRun> run = Run();
+  const SessionUpdate roster = run->Await(SessionUpdateKind::Roster);
+  EXPECT_TRUE(roster.Characters && roster.Characters->empty()) << "the ninth login went through";
+  const std::vector<ClientPacket> logins = GameLogins();
+  ASSERT_EQ(logins.size(), 9u);
+  for (size_t i = 1; i < logins.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_GE(logins[i].At - logins[i - 1].At, OnlineSessionTask::AlreadyRetryDelay);
+  }
+  EXPECT_EQ(run->Taken().size(), 1u) << "no failure on the way";
+
+  run->Shared().Stop();
+  EXPECT_TRUE(run->Finish().empty());
+  ExpectWiped(run->Task().Ticket());
+  EXPECT_TRUE(world_.WaitForSessionEnd(Login, Patience)) << "the channel was closed";
+  ExpectCleanSessions();
+}
+
+TEST_F(OnlineSessionFailureTest, NinthAlreadyEndsTheSession) {
+  world_.RefuseNextGameLogins(9);
+  const std::unique_ptr<TaskRun> run = Run();
+  ExpectOneFailure(run->Finish(), "ALREADY");
+  EXPECT_EQ(GameLogins().size(), 9u);
+  ExpectWiped(run->Task().Ticket());
+  ExpectCleanSessions();
+}
+
+TEST_F(OnlineSessionFailureTest, ServerClosingMidSessionFailsOnceWithTheInnermostMessage) {
+  const std::unique_ptr<TaskRun> run = Run();
+  EnterWorld(*run);
+  ASSERT_TRUE(server_->HangUp(Login));
+  ExpectOneFailure(run->Finish(), "Kelvox closed the TCP connection.");
+  ExpectWiped(run->Task().Ticket());
+  EXPECT_TRUE(world_.WaitForSessionEnd(Login, Patience));
+  ExpectCleanSessions();
+}
+
+TEST_F(OnlineSessionFailureTest, StopThenAFailureQueuesNothing) {
+  const std::unique_ptr<TaskRun> run = Run();
+  EnterWorld(*run);
+  // The task waits inside a read when it is stopped and the server then drops the connection.
+  const int waiting = reads_.Count();
+  ASSERT_TRUE(server_->SendHeld(Login, ServerPackets::Chat(ServerPackets::TalkChat, 4001, "rămas"), 1));
+  ASSERT_TRUE(reads_.AwaitWaitingRead(waiting, Patience));
+  run->Shared().Stop();
+  server_->HangUp(Login);
+  EXPECT_TRUE(run->Finish().empty());
+  ExpectWiped(run->Task().Ticket());
+  EXPECT_TRUE(world_.WaitForSessionEnd(Login, Patience));
+  ExpectCleanSessions();
+}
+
+TEST_F(OnlineSessionFailureTest, StopDuringAuthenticationQueuesNothingAndCloses) {
+  // An authentication server of its own that takes the connection and says nothing.
+  const DevServer::LoopbackAddress silentAddress = DevServer::LoopbackAddress::Claim();
+  DevServer::DevServer silent(silentAddress.Ip(), LocalGameServer::AuthPort);
+  OnlineSessionTask::Settings settings = Settings();
+  settings.host = silentAddress.Ip();
+  const int waiting = reads_.Count();
+  TaskRun run(settings, SecretBytes::FromText(Password));
+  const std::unique_ptr<DevServer::DevConnection> peer = silent.Accept();
+  ASSERT_TRUE(reads_.AwaitWaitingRead(waiting, Patience));
+
+  run.Shared().Stop();
+  EXPECT_TRUE(run.Finish().empty());
+  ExpectWiped(run.Task().Ticket());
+  EXPECT_TRUE(peer->WaitForClose());
+}
+
+TEST_F(OnlineSessionFailureTest, GamePortOutsideTheRangeIsRefusedBeforeConnecting) {
+  OnlineSessionTask task(std::make_shared<OnlineSession::Shared>(), Settings());
+  for (const int32_t port : {0, -1, 65536}) {
+    SCOPED_TRACE(port);
+    try {
+      task.OpenGame(port);
+      ADD_FAILURE() << "the port was taken";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.Kind(), ErrorKind::InvalidOperation);
+      EXPECT_STREQ(error.what(), "Port de hartă invalid.");
+    }
+  }
+  EXPECT_TRUE(GameLogins().empty());
+}
+
+}  // namespace
+}  // namespace Kelvox::Testing
