@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/android/PrivateFile.h"
+#include "platform/core/PrivateFile.h"
 #include "platform/android/SecretJson.h"
 #include "platform/assets/AssetNames.h"
 #include "platform/core/Error.h"

@@ -1,9 +1,6 @@
 #include "platform/prefs/Preferences.h"
 
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -17,6 +14,7 @@
 
 #include "platform/core/Error.h"
 #include "platform/core/Log.h"
+#include "platform/core/PrivateFile.h"
 #include "platform/text/Utf8.h"
 
 namespace Kelvox::Platform {
@@ -28,7 +26,6 @@ using nlohmann::json;
 constexpr int kFormat = 1;
 // A preferences file is a few kilobytes; anything far larger is not ours.
 constexpr std::uintmax_t kMaxFileBytes = 1 << 20;
-constexpr mode_t kPrivateFile = 0600;
 constexpr std::string_view kStringTag = "string";
 constexpr std::string_view kIntTag = "int";
 constexpr std::string_view kFloatTag = "float";
@@ -46,38 +43,11 @@ void RequireUtf8(std::string_view text, std::string_view what) {
   if (!IsUtf8(text)) throw Error(ErrorKind::Argument, fmt::format("A preference {} must be valid UTF-8.", what));
 }
 
-std::string ErrnoText() { return std::strerror(errno); }
-
-// Closes a descriptor when the scope ends.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int Get() const { return fd_; }
-  int Release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
-
 bool FitsInt32(const json& value) {
   if (value.is_number_unsigned()) return value.get<uint64_t>() <= std::numeric_limits<int32_t>::max();
   if (!value.is_number_integer()) return false;
   const int64_t number = value.get<int64_t>();
   return number >= std::numeric_limits<int32_t>::min() && number <= std::numeric_limits<int32_t>::max();
-}
-
-void WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) throw Error(ErrorKind::Io, fmt::format("write failed: {}", ErrnoText()));
-    text.remove_prefix(static_cast<size_t>(written));
-  }
 }
 
 }  // namespace
@@ -206,28 +176,7 @@ bool Preferences::Save() {
 }
 
 void Preferences::WriteAtomically(const std::string& text) const {
-  std::error_code error;
-  std::filesystem::create_directories(folder_, error);
-  if (error) throw Error(ErrorKind::Io, fmt::format("cannot create {}: {}", folder_.string(), error.message()));
-
-  std::string temporary = (folder_ / kFileName).string() + ".XXXXXX";
-  Descriptor file(::mkstemp(temporary.data()));
-  if (file.Get() < 0) throw Error(ErrorKind::Io, fmt::format("cannot create a temporary file: {}", ErrnoText()));
-  try {
-    if (::fchmod(file.Get(), kPrivateFile) != 0) throw Error(ErrorKind::Io, fmt::format("chmod: {}", ErrnoText()));
-    WriteAll(file.Get(), text);
-    if (::fsync(file.Get()) != 0) throw Error(ErrorKind::Io, fmt::format("fsync: {}", ErrnoText()));
-    if (::close(file.Release()) != 0) throw Error(ErrorKind::Io, fmt::format("close: {}", ErrnoText()));
-    if (::rename(temporary.c_str(), FilePath().c_str()) != 0) {
-      throw Error(ErrorKind::Io, fmt::format("rename: {}", ErrnoText()));
-    }
-  } catch (...) {
-    ::unlink(temporary.c_str());
-    throw;
-  }
-  // The rename is durable only once the folder's entry is.
-  Descriptor folder(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.Get() >= 0) ::fsync(folder.Get());
+  PrivateFile::Replace(FilePath(), std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 }  // namespace Kelvox::Platform

@@ -1,4 +1,4 @@
-#include "platform/android/PrivateFile.h"
+#include "platform/core/PrivateFile.h"
 
 #include <fcntl.h>
 #include <fmt/format.h>

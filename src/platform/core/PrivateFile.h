@@ -1,5 +1,5 @@
 #pragma once
-// Whole-file reads and atomic replacements for the app-private files of the Android stand-ins: mode 0600 in a
+// Whole-file reads and atomic replacements of app-private files (preferences, the download table): mode 0600 in a
 // folder of mode 0700, written to a temporary file, synced and renamed, and read into wiped memory.
 
 #include <cstddef>
