@@ -35,5 +35,26 @@ TEST(WhiteSpaceTest, BlankOnlyForEmptyOrWhiteSpaceText) {
   for (const Case& c : cases) EXPECT_EQ(IsBlank(c.utf8), c.blank) << c.name;
 }
 
+TEST(WhiteSpaceTest, TrimRemovesWhiteSpaceAtTheEndsOnly) {
+  struct Case {
+    const char* name = "";
+    std::string utf8;
+    std::string trimmed;
+    std::string trimmedEnd;
+  };
+  const std::vector<Case> cases{
+      {"Both", " \t a b \xC2\xA0\n", "a b", " \t a b"},
+      {"None", "a", "a", "a"},
+      {"Blank", " \xE3\x80\x80 ", "", ""},
+      {"Empty", "", "", ""},
+      {"InvalidBytesStay", "\xFF \xC2", "\xFF \xC2", "\xFF \xC2"},
+      {"ZeroWidthSpaceStays", "\xE2\x80\x8B ", "\xE2\x80\x8B", "\xE2\x80\x8B"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TrimWhiteSpace(c.utf8), c.trimmed) << c.name;
+    EXPECT_EQ(TrimEndWhiteSpace(c.utf8), c.trimmedEnd) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace Kelvox::Platform::Text

@@ -45,4 +45,24 @@ bool IsBlank(std::string_view utf8) {
   return true;
 }
 
+std::string_view TrimEndWhiteSpace(std::string_view utf8) {
+  size_t end = 0;
+  for (size_t offset = 0; offset < utf8.size();) {
+    const CodePointStep step = NextCodePoint(utf8, offset);
+    offset += step.length;
+    if (!step.valid || !IsWhiteSpace(step.codePoint)) end = offset;
+  }
+  return utf8.substr(0, end);
+}
+
+std::string_view TrimWhiteSpace(std::string_view utf8) {
+  size_t begin = 0;
+  while (begin < utf8.size()) {
+    const CodePointStep step = NextCodePoint(utf8, begin);
+    if (!step.valid || !IsWhiteSpace(step.codePoint)) break;
+    begin += step.length;
+  }
+  return TrimEndWhiteSpace(utf8.substr(begin));
+}
+
 }  // namespace Kelvox::Platform::Text

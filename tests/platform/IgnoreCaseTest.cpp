@@ -1,0 +1,53 @@
+#include "platform/text/IgnoreCase.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Kelvox::Platform::Text {
+namespace {
+
+TEST(IgnoreCaseTest, ComparesEachCharactersUpperCaseOrdinally) {
+  struct Case {
+    const char* name = "";
+    std::string a;
+    std::string b;
+    bool equal = false;
+  };
+  const std::vector<Case> cases{
+      {"Ascii", "D:/Brask Work/Map.TGA", "d:/brask work/map.tga", true},
+      {"RomanianLetters", "Ăpă Șură Țânc", "ăPĂ șURĂ ţÂNC", false},  // cedilla ţ is another letter than Ț
+      {"RomanianCommaBelow", "Ăpă Șură Țânc", "ăPĂ șURĂ țÂNC", true},
+      {"GreekAndCyrillic", "ΣΟΦΙΑ Жук", "σοφια жук", true},
+      {"NoCultureFolding", "straße", "STRASSE", false},
+      {"DottedI", "i", "I", true},
+      {"DifferentLength", "abc", "abcd", false},
+      {"Empty", "", "", true},
+      {"InvalidByteIsNotALetter", "\xC3", "\xC3\x83", false},
+      {"InvalidBytesCompareAsThemselves", "a\xFF", "A\xFF", true},
+      {"InvalidByteNeverEqualsItsCodePoint", "\xE9", "\xC3\xA9", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EqualsIgnoreCaseOrdinal(c.a, c.b), c.equal) << c.name;
+    EXPECT_EQ(EqualsIgnoreCaseOrdinal(c.b, c.a), c.equal) << c.name << " (swapped)";
+    if (c.equal) {
+      EXPECT_EQ(HashIgnoreCaseOrdinal(c.a), HashIgnoreCaseOrdinal(c.b)) << c.name;
+    }
+  }
+}
+
+TEST(IgnoreCaseTest, KeysAMapThatFindsAnyLetterCaseWithoutACopy) {
+  std::unordered_map<std::string, int, IgnoreCaseOrdinalHash, IgnoreCaseOrdinalEqual> map;
+  map.emplace("Cinema/Intro.txt", 1);
+  map.emplace("CINEMA/INTRO.TXT", 2);
+  EXPECT_EQ(map.size(), 1u);
+  const auto found = map.find(std::string_view("cinema/intro.TXT"));
+  ASSERT_NE(found, map.end());
+  EXPECT_EQ(found->first, "Cinema/Intro.txt");
+  EXPECT_EQ(map.find(std::string_view("cinema/intro.txt ")), map.end());
+}
+
+}  // namespace
+}  // namespace Kelvox::Platform::Text
