@@ -27,6 +27,7 @@
 #include "platform/scene/Runtime.h"
 #include "platform/ui/Panel.h"
 #include "support/AllocationCounter.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -53,23 +54,10 @@ constexpr std::array<int32_t, 3> kStones{28030, 28031, 28032};
 // The fastest of the repetitions: on a shared machine the least disturbed run is the one to compare.
 double Fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
 
-// A temporary folder for the whole run, removed at exit.
-struct ScratchFolder {
-  fs::path path;
-  ScratchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "kelvox-catalog-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-};
 
 const fs::path& Scratch() {
-  static const ScratchFolder folder;
-  return folder.path;
+  static const Kelvox::Bench::ScratchFolder folder("kelvox-catalog-bench");
+  return folder.Path();
 }
 
 json Record(int i) {

@@ -29,6 +29,7 @@
 #include "platform/crypto/Sha256.h"
 #include "platform/scene/Runtime.h"
 #include "support/AllocationCounter.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -43,16 +44,8 @@ constexpr int kCatalogEntries = 10000;
 constexpr int kLookups = 2 * kCatalogEntries;
 
 const fs::path& Scratch() {
-  static const fs::path path = [] {
-    std::string pattern = (fs::temp_directory_path() / "kelvox-content-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    std::atexit([] {
-      std::error_code ignored;
-      fs::remove_all(Scratch(), ignored);
-    });
-    return fs::path(pattern);
-  }();
-  return path;
+  static const Kelvox::Bench::ScratchFolder folder("kelvox-content-bench");
+  return folder.Path();
 }
 
 // A 256 MiB file of varied bytes, read once so that it sits in the page cache; its digest from one pass.

@@ -20,6 +20,7 @@
 #include "platform/scene/Runtime.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/SceneObject.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -34,16 +35,8 @@ constexpr size_t kLargeText = 1 << 20;
 
 // A folder under the system's temporary folder for the whole program, removed at exit.
 const fs::path& Scratch() {
-  static const fs::path path = [] {
-    std::string pattern = (fs::temp_directory_path() / "kelvox-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    std::atexit([] {
-      std::error_code ignored;
-      fs::remove_all(Scratch(), ignored);
-    });
-    return fs::path(pattern);
-  }();
-  return path;
+  static const Kelvox::Bench::ScratchFolder folder("kelvox-bench");
+  return folder.Path();
 }
 
 class Ticker : public Component {

@@ -23,6 +23,7 @@
 
 #include "content/EncryptedBundleStream.h"
 #include "support/AllocationCounter.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -72,16 +73,12 @@ void ReadFully(int descriptor, uint8_t* out, size_t count, off_t offset) {
 
 // The encrypted 256 MiB premium file in a temporary folder, removed at exit, read once so it is in the page cache.
 struct PremiumFile {
-  fs::path folder;
-  fs::path path;
+  Kelvox::Bench::ScratchFolder folder{"kelvox-premium-bench"};
+  fs::path path = folder.Path() / "premium.pack";
   std::array<uint8_t, 32> key{};
   int descriptor = -1;
 
   PremiumFile() {
-    std::string pattern = (fs::temp_directory_path() / "kelvox-premium-bench-XXXXXX").string();
-    Require(::mkdtemp(pattern.data()) != nullptr, "no temporary folder");
-    folder = pattern;
-    path = folder / "premium.pack";
     for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<uint8_t>(i * 29 + 3);
     Write();
     descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -93,8 +90,6 @@ struct PremiumFile {
   }
   ~PremiumFile() {
     if (descriptor >= 0) ::close(descriptor);
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
   }
 
   // The IV, then the plain pack under AES-256-CBC with PKCS#7 padding, as the patch server publishes it.
