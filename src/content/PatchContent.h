@@ -3,20 +3,28 @@
 // and premium packs), asset lookup by name over it, and the on-disk cache of downloaded packs. Static, main thread
 // only, except the cache checks that say they may run on a worker.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "content/AndroidClientUpdate.h"
+#include "content/PatchCallbacks.h"
 
 #include "platform/assets/AssetPack.h"
 #include "platform/assets/AssetRef.h"
 #include "platform/assets/AssetSource.h"
 #include "platform/assets/PackLoad.h"
 #include "platform/core/SeekableStream.h"
+#include "platform/core/SecretBytes.h"
 #include "platform/core/Subscription.h"
+#include "platform/scene/Routine.h"
 
 namespace Kelvox::Network {
 
@@ -50,6 +58,8 @@ class PatchContent {
     Pack core{};
     Pack world{};
     Pack premium{};
+    // A mandatory client package; none when "apk" is absent or null.
+    std::optional<AndroidClientUpdate::Release> apk{};
     bool operator==(const Manifest&) const = default;
   };
 
@@ -132,6 +142,69 @@ class PatchContent {
   static void TrimCache(const Manifest& current);
   // Runs `action`; an Io or AccessDenied error (a file-system error included) becomes false and one warning.
   static bool CacheOperation(const std::function<void()>& action);
+
+  // ---- The signed manifest and the update checks (PatchContent.Manifest.cpp); the pack download and its
+  // ---- verification (PatchContent.Download.cpp).
+
+  // This client's content level, which a manifest's "minClient" may not exceed.
+  static constexpr int32_t ClientLevel = 2;
+  static constexpr std::string_view ManifestFile = "manifest.json";
+  static constexpr std::string_view TrustResource = "TamskoPatchTrust";
+  static constexpr std::string_view RevisionKeyPrefix = "Tamsko.PatchRevision.";
+  // What a core pack and a world pack must hold to be this client's.
+  static constexpr std::string_view CoreCatalog = "KelvoxPremium/catalog";
+  static constexpr std::string_view FirstMap = "kelvox_map_a1";
+  static constexpr std::string_view PublicFolder = "public/";
+  static constexpr std::string_view PremiumFolder = "premium/";
+  static constexpr std::chrono::milliseconds CheckTimeout{15000};
+  static constexpr std::chrono::milliseconds UpdateTimeout{12000};
+
+  enum class Update : int32_t { None = 0, Content = 1, Client = 2 };
+
+  // The client package a check hands over, with the patch address it came from.
+  using ClientUpdate = std::function<void(std::string patchAddress, AndroidClientUpdate::Release release)>;
+  using UpdateDone = std::function<void(Update)>;
+  // Cache paths of verified packs in the order of the records, or none.
+  using PacksDone = std::function<void(std::optional<std::vector<std::filesystem::path>>)>;
+  // Per pack, whether a verified copy is there; none when a pass failed as a whole.
+  using VerifyDone = std::function<void(std::optional<std::vector<bool>>)>;
+
+  // Applies every rule of the envelope, the signature against the built-in trust key and the payload's shape.
+  // Error(InvalidData) naming the failed rule ("Manifest size", "Patch trust missing", "Manifest signature",
+  // "Manifest APK shape", "Manifest shape"); Error(Format) for text that is not UTF-8 or Base64; Error(Json) for
+  // JSON that does not parse, or a member of the wrong kind, with a fraction or out of its field's range.
+  static Manifest VerifyManifest(std::span<const uint8_t> body);
+  // VerifyManifest, with a rejection turned into none and the warning "TAMSK_PATCH manifest rejected: " + kind.
+  static std::optional<Manifest> TryManifest(std::span<const uint8_t> body);
+  // 1 ≤ bytes ≤ MaxPackBytes and a well-formed hash.
+  static bool ValidPack(const Pack& pack);
+  // "https://" + the host as a URI writes it + Endpoint; none when the host breaks the host-name rule.
+  static std::optional<std::string> PatchAddress(std::string_view host);
+  // The preference holding the revision last accepted from `host`.
+  static std::string RevisionKey(std::string_view host);
+
+  // Brings the content of `host` up to date: fetches and checks the manifest, hands a required client package
+  // to `clientUpdate` (done is then never called) or fails without one, gets, mounts or keeps the core and world
+  // packs, and raises ContentChanged. Done is called once on every other path; stopping the routine calls nothing.
+  static Platform::Routine Check(std::string host, PatchCallbacks::Report report, PatchCallbacks::Done done,
+                                 PatchCallbacks::Background background, ClientUpdate clientUpdate,
+                                 PatchCallbacks::Progress progress);
+  // Whether the mounted manifest's origin has something newer; None on every failure. Changes nothing.
+  static Platform::Routine CheckForUpdate(UpdateDone done);
+  // Verified cache paths of `packs`, downloading only what is missing: from "premium/" with the bearer `token`,
+  // else from "public/".
+  static Platform::Routine GetPacks(std::string patchAddress, std::vector<Pack> packs,
+                                    std::optional<Platform::SecretBytes> token, PatchCallbacks::Report report,
+                                    PacksDone done, PatchCallbacks::Background background,
+                                    PatchCallbacks::Progress progress);
+  // Checks the packs at `paths` on a worker, showing "status N%". Without `cached` it answers which are there (a
+  // verified ".part" is promoted); with it, packs marked true are skipped and any bad one fails the pass.
+  static Platform::Routine VerifyPacks(std::vector<std::filesystem::path> paths, std::vector<Pack> packs,
+                                       std::optional<std::vector<bool>> cached, std::string status,
+                                       PatchCallbacks::Report report, VerifyDone done,
+                                       PatchCallbacks::Progress progress);
+
+  // ---- End of the manifest and download block.
 
   // Tests only: Reset, and forget clean-ups still waiting on mounts of a runtime that is gone.
   static void ResetForTests();

@@ -5,9 +5,9 @@
 namespace Kelvox::Platform {
 
 std::string_view KindName(ErrorKind kind) {
-  static constexpr std::array<std::string_view, 12> names{
+  static constexpr std::array<std::string_view, 14> names{
       "Timeout", "Io", "EndOfStream", "InvalidData", "InvalidOperation", "Argument", "Cancelled", "Crypto", "Format",
-      "AccessDenied", "Connection", "AndroidBridge",
+      "AccessDenied", "Connection", "AndroidBridge", "Overflow", "Json",
   };
   const auto index = static_cast<size_t>(kind);
   return index < names.size() ? names[index] : std::string_view{"Unknown"};

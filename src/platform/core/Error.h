@@ -22,6 +22,10 @@ enum class ErrorKind {
   AccessDenied,
   Connection,
   AndroidBridge,
+  // A value that does not fit the type it is read into.
+  Overflow,
+  // JSON that a reader cannot take: malformed text, or a member of the wrong kind or range.
+  Json,
 };
 
 std::string_view KindName(ErrorKind kind);

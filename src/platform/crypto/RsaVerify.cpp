@@ -36,12 +36,25 @@ PkeyPtr PublicKey(std::span<const uint8_t> modulus, std::span<const uint8_t> exp
 
 bool VerifyRsaPkcs1Sha256(std::span<const uint8_t> modulus, std::span<const uint8_t> exponent,
                           std::span<const uint8_t> data, std::span<const uint8_t> signature) {
+  const std::optional<RsaPublicKey> key = RsaPublicKey::From(modulus, exponent);
+  return key && key->VerifyPkcs1Sha256(data, signature);
+}
+
+void RsaPublicKey::Free::operator()(evp_pkey_st* key) const { EVP_PKEY_free(key); }
+
+std::optional<RsaPublicKey> RsaPublicKey::From(std::span<const uint8_t> modulus, std::span<const uint8_t> exponent) {
   const OpenSslErrorScope errors;
-  const PkeyPtr key = PublicKey(modulus, exponent);
-  if (!key || signature.empty()) return false;
+  PkeyPtr key = PublicKey(modulus, exponent);
+  if (!key) return std::nullopt;
+  return RsaPublicKey(std::shared_ptr<evp_pkey_st>(key.release(), Free{}));
+}
+
+bool RsaPublicKey::VerifyPkcs1Sha256(std::span<const uint8_t> data, std::span<const uint8_t> signature) const {
+  const OpenSslErrorScope errors;
+  if (!key_ || signature.empty()) return false;
   const DigestContextPtr context(EVP_MD_CTX_new());
   EVP_PKEY_CTX* keyContext = nullptr;
-  if (!context || EVP_DigestVerifyInit_ex(context.get(), &keyContext, "SHA256", nullptr, nullptr, key.get(),
+  if (!context || EVP_DigestVerifyInit_ex(context.get(), &keyContext, "SHA256", nullptr, nullptr, key_.get(),
                                           nullptr) != 1) {
     return false;
   }
