@@ -266,7 +266,8 @@ void ManifestVerifyPacksPassAt60Hz(benchmark::State& state) {
 }
 BENCHMARK(ManifestVerifyPacksPassAt60Hz)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
-// ValidFile and the pass in turns, so a change of clock speed touches both alike; "ratio" is held against 1.05.
+// ValidFile and the pass (in frames of the argument's length) in turns, so a change of clock speed touches both
+// alike; "ratio" is held against 1.05.
 void ManifestVerifyPacksAgainstValidFile(benchmark::State& state) {
   const CachedPack& cached = Cached();
   TrustedRuntime trusted;
@@ -277,7 +278,7 @@ void ManifestVerifyPacksAgainstValidFile(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     const bool valid = PatchContent::ValidFile(cached.path, cached.pack.sha256, cached.pack.bytes);
     const auto middle = std::chrono::steady_clock::now();
-    const bool passed = VerifyPass(*trusted.runtime, host, std::chrono::milliseconds(1));
+    const bool passed = VerifyPass(*trusted.runtime, host, std::chrono::microseconds(state.range(0)));
     const auto end = std::chrono::steady_clock::now();
     if (!valid || !passed) {
       state.SkipWithError("the pack did not verify");
@@ -290,6 +291,12 @@ void ManifestVerifyPacksAgainstValidFile(benchmark::State& state) {
   state.counters["pass_ms"] = std::chrono::duration<double, std::milli>(pass).count() / state.iterations();
   state.counters["ratio"] = static_cast<double>(pass.count()) / static_cast<double>(alone.count());
 }
-BENCHMARK(ManifestVerifyPacksAgainstValidFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
+BENCHMARK(ManifestVerifyPacksAgainstValidFile)
+    ->ArgName("frame_us")
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(5);
 
 }  // namespace
