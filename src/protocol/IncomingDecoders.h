@@ -2,6 +2,7 @@
 // The table of incoming game packets the world decoder understands: one row per header, with the name that
 // errors and logs show and the function that turns the body into events. Headers without a row are dropped.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -19,6 +20,9 @@ struct IncomingDecoder {
 
 class IncomingDecoders {
  public:
+  // A character name field, as actor, party, ground-owner and whisper packets carry it.
+  static constexpr size_t NameBytes = 25;
+
   // The row of a header, or null when the header has none.
   static const IncomingDecoder* Find(uint8_t header);
 

@@ -24,7 +24,6 @@ namespace {
 using Bytes = std::span<const uint8_t>;
 using Receive = KelvoChannel::Receive;
 
-constexpr size_t NameBytes = 25;
 constexpr size_t SignBytes = 33;
 constexpr size_t QuestTargetNameBytes = 33;
 constexpr size_t QuestConfirmTextBytes = 65;
@@ -211,7 +210,7 @@ void PartyInvite(Bytes body, Receive receive) {
 void PartyAdd(Bytes body, Receive receive) {
   const ByteReader reader(body);
   receive(WorldEvent{
-      .Kind = WorldKind::PartyAdd, .Vid = reader.U32(0), .Text = KelvoChannel::ReadName(reader.Slice(4, NameBytes))});
+      .Kind = WorldKind::PartyAdd, .Vid = reader.U32(0), .Text = KelvoChannel::ReadName(reader.Slice(4, IncomingDecoders::NameBytes))});
 }
 
 void PartyUpdate(Bytes body, Receive receive) {

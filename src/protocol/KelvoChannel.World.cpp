@@ -28,7 +28,6 @@ namespace {
 using Bytes = std::span<const uint8_t>;
 using Receive = KelvoChannel::Receive;
 
-constexpr size_t NameBytes = 25;
 constexpr size_t PointBytes = 8;
 constexpr size_t SyncRecordBytes = 12;
 constexpr size_t SkillRecordBytes = 6;
@@ -38,7 +37,7 @@ constexpr uint8_t FishingCatchKind = 5;
 constexpr uint8_t DeadPhase = 6;
 // A chat line has its type, sender and a flag before the text; a whisper its type and sender name.
 constexpr size_t ChatTextOffset = 6;
-constexpr size_t WhisperTextOffset = 1 + NameBytes;
+constexpr size_t WhisperTextOffset = 1 + IncomingDecoders::NameBytes;
 constexpr const char* SkillUpEffect = "SKILLUP";
 
 float Rotation(const ByteReader& reader, size_t offset) {
@@ -165,7 +164,7 @@ void PlayerName(Bytes body, Receive receive) {
                      .Vid = vid,
                      .GuildId = reader.U32(38),
                      .Value = reader.I32(42),
-                     .Text = KelvoChannel::ReadName(reader.Slice(4, NameBytes))});
+                     .Text = KelvoChannel::ReadName(reader.Slice(4, IncomingDecoders::NameBytes))});
   auto appearance = std::make_shared<PlayerAppearance>();
   appearance->Armor = reader.U16(29);
   appearance->Weapon = reader.U16(31);
@@ -321,7 +320,7 @@ void GroundItemOwner(Bytes body, Receive receive) {
   const ByteReader reader(body);
   receive(WorldEvent{.Kind = WorldKind::GroundOwner,
                      .Vid = reader.U32(0),
-                     .Text = KelvoChannel::ReadName(reader.Slice(4, NameBytes))});
+                     .Text = KelvoChannel::ReadName(reader.Slice(4, IncomingDecoders::NameBytes))});
 }
 
 void Chat(Bytes body, Receive receive) {
@@ -340,7 +339,7 @@ void Whisper(Bytes body, Receive receive) {
   receive(WorldEvent{.Kind = WorldKind::Whisper,
                      .Type = reader.U8(0),
                      .Text = KelvoChannel::ReadName(reader.From(WhisperTextOffset)),
-                     .Sender = KelvoChannel::ReadName(reader.Slice(1, NameBytes))});
+                     .Sender = KelvoChannel::ReadName(reader.Slice(1, IncomingDecoders::NameBytes))});
 }
 
 constexpr auto WorldDecoders = std::to_array<IncomingDecoder>({
