@@ -26,9 +26,9 @@
 #include "platform/assets/TextAsset.h"
 #include "platform/core/FileStream.h"
 #include "platform/core/MonotonicClock.h"
-#include "platform/crypto/Sha256.h"
 #include "platform/scene/Runtime.h"
 #include "support/AllocationCounter.h"
+#include "support/CachedFile.h"
 #include "support/ScratchFolder.h"
 
 namespace {
@@ -48,37 +48,15 @@ const fs::path& Scratch() {
   return folder.Path();
 }
 
-// A 256 MiB file of varied bytes, read once so that it sits in the page cache; its digest from one pass.
-struct CachedPack {
-  fs::path path = Scratch() / "pack.bin";
-  std::string sha256;
-
-  CachedPack() {
-    std::vector<uint8_t> block(PatchContent::HashBlockBytes);
-    Sha256 digest;
-    std::ofstream out(path, std::ios::binary);
-    uint64_t state = 0x9e3779b97f4a7c15ull;
-    for (size_t written = 0; written < kPackBytes; written += block.size()) {
-      for (uint8_t& byte : block) {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        byte = static_cast<uint8_t>(state);
-      }
-      out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
-      digest.Update(block);
-    }
-    sha256 = HexLower(digest.Finish());
-  }
-};
-
-const CachedPack& Pack() {
-  static const CachedPack pack;
+// A 256 MiB file of varied bytes in the page cache, with its digest.
+const Kelvox::Bench::CachedFile& Pack() {
+  static const Kelvox::Bench::CachedFile pack(Scratch() / "pack.bin", kPackBytes, PatchContent::HashBlockBytes,
+                                              0x9e3779b97f4a7c15ull);
   return pack;
 }
 
 void ValidFileWithProgress(benchmark::State& state) {
-  const CachedPack& pack = Pack();
+  const Kelvox::Bench::CachedFile& pack = Pack();
   std::atomic<int64_t> hashed{0};
   const PatchContent::Progress progress = [&](int64_t bytes) { hashed.exchange(bytes); };
   for (auto _ : state) {
@@ -93,7 +71,7 @@ BENCHMARK(ValidFileWithProgress)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 // The reference: read(2) into one block buffer and EVP_DigestUpdate, nothing else.
 void BareEvpSha256Loop(benchmark::State& state) {
-  const CachedPack& pack = Pack();
+  const Kelvox::Bench::CachedFile& pack = Pack();
   std::vector<uint8_t> block(PatchContent::HashBlockBytes);
   EVP_MD_CTX* context = EVP_MD_CTX_new();
   for (auto _ : state) {

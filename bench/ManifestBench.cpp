@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "content/PatchContent.h"
-#include "platform/crypto/Sha256.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Runtime.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/text/Base64.h"
+#include "support/CachedFile.h"
 #include "support/ScratchFolder.h"
 
 namespace {
@@ -188,26 +188,10 @@ BENCHMARK(ManifestVerifyAgainstBare)->Unit(benchmark::kMicrosecond);
 // ---- The verification pass over a cached pack.
 
 struct CachedPack {
-  fs::path path = Scratch() / "cached.pack";
-  PatchContent::Pack pack;
-
-  CachedPack() {
-    std::vector<uint8_t> block(PatchContent::HashBlockBytes);
-    Sha256 digest;
-    std::ofstream out(path, std::ios::binary);
-    uint64_t bits = 0x2545f4914f6cdd1dull;
-    for (size_t written = 0; written < kPackBytes; written += block.size()) {
-      for (uint8_t& byte : block) {
-        bits ^= bits << 13;
-        bits ^= bits >> 7;
-        bits ^= bits << 17;
-        byte = static_cast<uint8_t>(bits);
-      }
-      out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
-      digest.Update(block);
-    }
-    pack = {HexLower(digest.Finish()), static_cast<int64_t>(kPackBytes), static_cast<int64_t>(kPackBytes)};
-  }
+  Kelvox::Bench::CachedFile file{Scratch() / "cached.pack", kPackBytes, PatchContent::HashBlockBytes,
+                                 0x2545f4914f6cdd1dull};
+  fs::path path = file.path;
+  PatchContent::Pack pack{file.sha256, file.bytes, file.bytes};
 };
 
 const CachedPack& Cached() {

@@ -32,7 +32,15 @@ class ByteReader {
   Bytes From(size_t offset) const { return Checked(offset, offset <= data_.size() ? data_.size() - offset : 1); }
 
  private:
-  Bytes Checked(size_t offset, size_t length) const;
+  // Inline so that a read of a fixed width compiles to one bounds test and one load; only the failure is out of
+  // line. Written so that no sum can wrap: offset is compared first, then the room left after it.
+  Bytes Checked(size_t offset, size_t length) const {
+    if (offset > data_.size() || length > data_.size() - offset) [[unlikely]] {
+      Outside(offset, length);
+    }
+    return data_.subspan(offset, length);
+  }
+  [[noreturn]] void Outside(size_t offset, size_t length) const;
   uint64_t Little(size_t offset, size_t width) const {
     const Bytes bytes = Checked(offset, width);
     uint64_t value = 0;
