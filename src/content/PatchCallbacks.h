@@ -10,6 +10,10 @@
 #include <string_view>
 #include <utility>
 
+namespace Kelvox::Platform {
+struct HttpResponse;
+}
+
 namespace Kelvox::Network {
 
 struct PatchCallbacks {
@@ -28,6 +32,8 @@ struct PatchCallbacks {
   // the kind of the error (a file-system error counts as Io; anything else not ours is "Unknown").
   static void Warn(std::string_view what, const std::exception_ptr& error);
   static std::string_view KindOf(const std::exception_ptr& error);
+  // Whether an HTTPS request succeeded; if not, the warning "TAMSK_PATCH " + what + ": " + its failure's kind.
+  static bool Succeeded(const Platform::HttpResponse& response, std::string_view what);
 };
 
 }  // namespace Kelvox::Network

@@ -38,7 +38,6 @@ using Platform::Error;
 using Platform::ErrorKind;
 using Platform::Routine;
 
-constexpr std::string_view kInvalidAddress = "Adresa serverului pentru actualizări este invalidă.";
 constexpr std::string_view kChecking = "Se verifică actualizările…";
 constexpr std::string_view kNotResponding = "Serverul de actualizări nu răspunde. Încearcă din nou.";
 constexpr std::string_view kRejected = "Semnătura sau versiunea actualizării este invalidă.";
@@ -245,14 +244,6 @@ std::shared_ptr<Platform::HttpOperation> RequestManifest(const std::string& addr
   return Platform::Runtime::Current().Get<Platform::HttpClient>().Send(std::move(request));
 }
 
-bool Answered(const Platform::HttpOperation& request) {
-  const Platform::HttpResponse& response = request.Response();
-  if (response.succeeded) return true;
-  Platform::Log::Warning(fmt::format("TAMSK_PATCH manifest request failed: {}",
-                                     Platform::KindName(response.failure.value_or(ErrorKind::Io))));
-  return false;
-}
-
 // Plain decimal digits that fit; anything else was not written by a check and is ignored.
 std::optional<int64_t> StoredRevision(const std::string& key) {
   const std::optional<std::string> text = Platform::Runtime::Current().Get<Platform::Preferences>().GetString(key);
@@ -288,7 +279,7 @@ class OwnMount {
 
 using Finish = CallOnce<std::optional<std::string>>;
 
-// Steps 10 and 11: the new core and world packs, mounted only when both are this client's.
+// The new core and world packs, mounted only when both are this client's.
 Routine MountPacks(const std::vector<fs::path>& paths, Finish& finish, std::shared_ptr<Platform::AssetPack>& core,
                    std::shared_ptr<Platform::AssetPack>& world) {
   auto& packs = Platform::Runtime::Current().Get<Platform::AssetPacks>();
@@ -321,7 +312,7 @@ bool MountedMatch(const PatchContent::Manifest& fresh) {
          mounted->world.sha256 == fresh.world.sha256;
 }
 
-// Step 12.
+// The hand-over: the checked content becomes the mounted state, and its revision is remembered.
 void Accept(const PatchContent::Manifest& manifest, const std::string& address, const std::string& key,
             std::shared_ptr<Platform::AssetPack> core, std::shared_ptr<Platform::AssetPack> world) {
   PatchContent::Adopt(PatchContent::CheckedContent{manifest, address, std::move(core), std::move(world)});
@@ -342,13 +333,13 @@ Routine CheckSteps(const std::string& host, const PatchCallbacks::Report& report
   }
   const std::optional<std::string> address = PatchContent::PatchAddress(host);
   if (!address) {
-    finish(GameText::T(kInvalidAddress));
+    finish(GameText::T(PatchContent::InvalidAddressText));
     co_return;
   }
   PatchCallbacks::Notify(report, GameText::T(kChecking));
   std::shared_ptr<Platform::HttpOperation> request = RequestManifest(*address, PatchContent::CheckTimeout);
   co_await request;
-  if (!Answered(*request)) {
+  if (!PatchCallbacks::Succeeded(request->Response(), "manifest request failed")) {
     finish(GameText::T(kNotResponding));
     co_return;
   }
@@ -405,7 +396,7 @@ Routine UpdateSteps(CallOnce<PatchContent::Update>& finish) {
   const std::shared_ptr<Platform::HttpOperation> request =
       RequestManifest(PatchContent::Origin(), PatchContent::UpdateTimeout);
   co_await request;
-  if (!Answered(*request)) {
+  if (!PatchCallbacks::Succeeded(request->Response(), "manifest request failed")) {
     finish(Update::None);
     co_return;
   }

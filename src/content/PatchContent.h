@@ -144,7 +144,7 @@ class PatchContent {
   static bool CacheOperation(const std::function<void()>& action);
 
   // ---- The signed manifest and the update checks (PatchContent.Manifest.cpp); the pack download and its
-  // ---- verification (PatchContent.Download.cpp).
+  // ---- verification (PatchContent.Download.cpp); the premium pack (PatchContent.Premium.cpp).
 
   // This client's content level, which a manifest's "minClient" may not exceed.
   static constexpr int32_t ClientLevel = 2;
@@ -158,6 +158,12 @@ class PatchContent {
   static constexpr std::string_view PremiumFolder = "premium/";
   static constexpr std::chrono::milliseconds CheckTimeout{15000};
   static constexpr std::chrono::milliseconds UpdateTimeout{12000};
+  static constexpr std::string_view AuthorizeFile = "authorize";
+  static constexpr std::chrono::milliseconds AuthorizeTimeout{15000};
+  // A longer authorisation answer counts as none.
+  static constexpr size_t MaxPermitBytes = 65536;
+  // What a check or a premium load of a host that breaks the host-name rule answers.
+  static constexpr std::string_view InvalidAddressText = "Adresa serverului pentru actualizări este invalidă.";
 
   enum class Update : int32_t { None = 0, Content = 1, Client = 2 };
 
@@ -197,6 +203,13 @@ class PatchContent {
                                     std::optional<Platform::SecretBytes> token, PatchCallbacks::Report report,
                                     PacksDone done, PatchCallbacks::Background background,
                                     PatchCallbacks::Progress progress);
+  // After a check of `host`: authorises the account at its patch server, downloads the encrypted premium pack with
+  // the bearer token that gives, and mounts it through the key that comes with it; `login` and `password` are
+  // wiped once the request holds them. Done is called once on every path (nothing on success); stopping the
+  // routine calls nothing and leaves a mount in flight to EndSession.
+  static Platform::Routine LoadPremium(std::string host, Platform::SecretBytes login, Platform::SecretBytes password,
+                                       PatchCallbacks::Report report, PatchCallbacks::Done done,
+                                       PatchCallbacks::Background background, PatchCallbacks::Progress progress);
   // Checks the packs at `paths` on a worker, showing "status N%". Without `cached` it answers which are there (a
   // verified ".part" is promoted); with it, packs marked true are skipped and any bad one fails the pass.
   static Platform::Routine VerifyPacks(std::vector<std::filesystem::path> paths, std::vector<Pack> packs,

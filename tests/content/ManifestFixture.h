@@ -192,6 +192,14 @@ class ManifestFixture : public ContentFixture {
         },
         padding, on);
   }
+  // A pack built with the pack writer, encrypted and published as the publisher does it: premium/<sha256>.pack,
+  // its key in the server's private folder.
+  PatchContent::Pack PublishPremium(const std::function<void(Platform::PackWriter&)>& fill) {
+    Platform::PackWriter writer;
+    fill(writer);
+    const PatchServer::PackRecord record = server_->PublishPremium(writer.Build());
+    return PatchContent::Pack{record.sha256, record.bytes, record.plainBytes};
+  }
   static void WriteBytes(const std::filesystem::path& file, std::span<const uint8_t> bytes) {
     WriteFile(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   }

@@ -2,6 +2,7 @@
 //   publish <content-folder> <out-folder> --key <signing-key.pem> [--revision N] [--min-client N]
 //           [--apk FILE [--apk-version-code N]]
 //   serve --root <out-folder> --cert <server.pem> --key <server.key> [--host IP] [--port N] [--ready-file PATH]
+//         [--accounts FILE]        "login:password" lines that "authorize" accepts; without it, none
 //   trust --key <key.pem> [--out FILE]      prints (or writes) the "TamskoPatchTrust" resource of a key
 // `serve` answers until SIGINT or SIGTERM.
 
@@ -16,8 +17,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "devserver/AccountStore.h"
 #include "patchserver/PatchPublisher.h"
 #include "patchserver/PatchServer.h"
 #include "patchserver/SigningKey.h"
@@ -32,7 +35,7 @@ constexpr std::string_view kUsageText =
     "usage: kelvox-patchserver publish <content-folder> <out-folder> --key <signing-key.pem> [--revision N]\n"
     "                          [--min-client N] [--apk FILE [--apk-version-code N]]\n"
     "       kelvox-patchserver serve --root <out-folder> --cert <server.pem> --key <server.key> [--host IP]\n"
-    "                          [--port N] [--ready-file PATH]\n"
+    "                          [--port N] [--ready-file PATH] [--accounts FILE]\n"
     "       kelvox-patchserver trust --key <key.pem> [--out FILE]\n";
 
 struct Arguments {
@@ -99,12 +102,15 @@ int Serve(const Arguments& arguments) {
   sigaddset(&stop, SIGINT);
   sigaddset(&stop, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  std::optional<Kelvox::DevServer::AccountStore> accounts;
+  if (const auto file = arguments.Option("accounts")) accounts = Kelvox::DevServer::AccountStore::FromFile(*file);
   PatchServer server(PatchServerOptions{arguments.Option("host").value_or("127.0.0.1"),
                                         Number<int>(arguments.Option("port")).value_or(0), *certificate, *key, *root,
                                         [](const RequestRecord& record) {
-                                          fmt::print("{} {} {}\n", record.method, record.path, record.status);
+                                          fmt::print("{}\n", record.Summary());
                                           std::fflush(stdout);
-                                        }});
+                                        },
+                                        std::move(accounts)});
   fmt::print("serving https://{}:{}{}\n", server.Host(), server.Port(), PatchServer::kApiRoot);
   std::fflush(stdout);
   if (const auto ready = arguments.Option("ready-file")) std::ofstream(*ready) << server.Port() << '\n';

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "patchserver/LoopbackPatchServer.h"
 #include "platform/core/CompletionQueue.h"
 #include "platform/core/MonotonicClock.h"
 #include "platform/http/HttpClient.h"
+#include "platform/text/Base64.h"
 
 namespace Kelvox::PatchServer {
 namespace {
@@ -23,14 +27,22 @@ class PatchServerTest : public ::testing::Test {
     server_.Put("public/file.bin", file_);
   }
 
-  // Drives the client without a runtime until the request ends.
-  const HttpResponse& Fetch(std::string_view below, std::vector<std::pair<std::string, std::string>> headers = {}) {
+  std::shared_ptr<Platform::HttpOperation> Start(std::string_view below,
+                                                 std::vector<std::pair<std::string, std::string>> headers = {},
+                                                 std::optional<std::string> postBody = std::nullopt) {
     HttpRequest request;
     request.url = server_.Url(below);
     request.headers = std::move(headers);
     request.maxResponseBytes = 1 << 20;
-    auto operation = client_.Send(std::move(request));
-    operations_.push_back(operation);
+    if (postBody) {
+      request.method = "POST";
+      request.body = Platform::SecretBytes::FromText(*postBody);
+    }
+    operations_.push_back(client_.Send(std::move(request)));
+    return operations_.back();
+  }
+  // Drives the client without a runtime until the request ends.
+  const HttpResponse& Finish(const std::shared_ptr<Platform::HttpOperation>& operation) {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!operation->IsDone() && std::chrono::steady_clock::now() < limit) {
       client_.Pump();
@@ -38,6 +50,12 @@ class PatchServerTest : public ::testing::Test {
     }
     EXPECT_TRUE(operation->IsDone());
     return operation->Response();
+  }
+  const HttpResponse& Fetch(std::string_view below, std::vector<std::pair<std::string, std::string>> headers = {}) {
+    return Finish(Start(below, std::move(headers)));
+  }
+  const HttpResponse& Authorize(const std::string& body) {
+    return Finish(Start(PatchServer::kAuthorize, {{"Content-Type", "application/json"}}, body));
   }
 
   LoopbackPatchServer server_;
@@ -124,6 +142,135 @@ TEST_F(PatchServerTest, TheLogKeepsEachRequestWithItsHeadersAndStatus) {
   EXPECT_EQ(requests[0].status, 200);
   EXPECT_EQ(requests[1].status, 404);
   EXPECT_EQ(server_.Server().RequestsFor("public/file.bin").size(), 1u);
+}
+
+
+constexpr std::string_view kAccounts = "alice:pa\"ss:w0rd\nbob:builder\n";
+
+std::string Credentials(std::string_view login, std::string_view password, std::string_view pack) {
+  return nlohmann::json{{"login", login}, {"password", password}, {"pack", pack}}.dump();
+}
+
+std::string ReadText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class PremiumAccessTest : public PatchServerTest {
+ protected:
+  PackRecord Publish(char filler) {
+    return server_.PublishPremium(std::vector<uint8_t>(1000, static_cast<uint8_t>(filler)));
+  }
+  std::string KeyOf(const PackRecord& pack) const {
+    return ReadText(server_.Root() / "private" / (pack.sha256 + ".key"));
+  }
+  std::string FileOf(const PackRecord& pack) const {
+    return ReadText(server_.Root() / "premium" / (pack.sha256 + ".pack"));
+  }
+  static std::string PathOf(const PackRecord& pack) { return "premium/" + pack.sha256 + ".pack"; }
+  std::string TokenFor(const PackRecord& pack) {
+    const HttpResponse& permit = Authorize(Credentials("bob", "builder", pack.sha256));
+    EXPECT_EQ(permit.status, 200);
+    return nlohmann::json::parse(permit.Text(), nullptr, false).value("token", "");
+  }
+};
+
+TEST_F(PremiumAccessTest, AuthorizeGivesAFreshTokenAndTheKeyOnlyToAKnownAccountForAPublishedPack) {
+  const PackRecord pack = Publish('a');
+  EXPECT_EQ(Authorize(Credentials("bob", "builder", pack.sha256)).status, 401) << "no accounts, no access";
+
+  server_.SetAccounts(kAccounts);
+  struct Case {
+    const char* name;
+    std::string body;
+    int status;
+  };
+  const Case cases[] = {
+      {"not JSON", "{\"login\":", 400},
+      {"not an object", "[]", 400},
+      {"no pack", nlohmann::json{{"login", "bob"}, {"password", "builder"}}.dump(), 400},
+      {"a number for a string", nlohmann::json{{"login", 7}, {"password", "builder"}, {"pack", pack.sha256}}.dump(),
+       400},
+      {"wrong password", Credentials("bob", "Builder", pack.sha256), 401},
+      {"unknown login", Credentials("carol", "builder", pack.sha256), 401},
+      {"unpublished pack", Credentials("bob", "builder", std::string(64, 'f')), 404},
+      {"not a hash", Credentials("bob", "builder", "../private/" + pack.sha256), 404},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Authorize(c.body).status, c.status) << c.name;
+
+  const std::string body = Credentials("alice", "pa\"ss:w0rd", pack.sha256);
+  const HttpResponse& first = Authorize(body);
+  ASSERT_EQ(first.status, 200);
+  const auto permit = nlohmann::json::parse(first.Text());
+  const std::string token = permit.at("token");
+  EXPECT_EQ(token.size(), 64u);
+  EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos) << token;
+  const std::string key = KeyOf(pack);
+  EXPECT_EQ(Platform::Text::Base64Decode(permit.at("key").get<std::string>()),
+            std::vector<uint8_t>(key.begin(), key.end()));
+  EXPECT_NE(TokenFor(pack), token) << "every authorisation gets a token of its own";
+
+  const auto records = server_.Server().RequestsFor(PatchServer::kAuthorize);
+  ASSERT_FALSE(records.empty());
+  const RequestRecord& record = records[records.size() - 2];
+  EXPECT_EQ(record.body, body);
+  EXPECT_EQ(record.Summary(), "POST /api/patch/android/v2/authorize 200");
+}
+
+TEST_F(PremiumAccessTest, APremiumFileIsServedOnlyAgainstATokenIssuedForItsHash) {
+  server_.SetAccounts(kAccounts);
+  const PackRecord pack = Publish('a');
+  const PackRecord other = Publish('b');
+  const std::string token = TokenFor(pack);
+  const std::string otherToken = TokenFor(other);
+  ASSERT_FALSE(token.empty());
+
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> headers;
+  };
+  const Case refused[] = {
+      {"no header", {}},
+      {"a token never issued", {{"Authorization", "Bearer " + std::string(64, '0')}}},
+      {"the token of another pack", {{"Authorization", "Bearer " + otherToken}}},
+      {"no Bearer scheme", {{"Authorization", token}}},
+  };
+  for (const Case& c : refused) EXPECT_EQ(Fetch(PathOf(pack), c.headers).status, 401) << c.name;
+
+  const std::string file = FileOf(pack);
+  const HttpResponse& whole = Fetch(PathOf(pack), {{"Authorization", "Bearer " + token}});
+  EXPECT_EQ(whole.status, 200);
+  EXPECT_EQ(whole.Text(), file);
+  const HttpResponse& tail = Fetch(PathOf(pack), {{"Authorization", "Bearer " + token}, {"Range", "bytes=1000-"}});
+  EXPECT_EQ(tail.status, 206);
+  EXPECT_EQ(tail.Text(), file.substr(1000));
+  for (const auto& record : server_.Server().Requests()) {
+    EXPECT_EQ(record.Summary().find(token), std::string::npos) << "a log line never shows the token";
+  }
+}
+
+TEST_F(PremiumAccessTest, KnobsShapeTheAuthorizeAnswer) {
+  server_.SetAccounts(kAccounts);
+  const PackRecord pack = Publish('a');
+  const std::string body = Credentials("bob", "builder", pack.sha256);
+  EXPECT_EQ(Fetch(PatchServer::kAuthorize).status, 405);
+
+  server_.Server().SetKnob(std::string(PatchServer::kAuthorize), PathKnob{.status = 500});
+  EXPECT_EQ(Authorize(body).status, 500);
+  server_.Server().SetKnob(std::string(PatchServer::kAuthorize), PathKnob{.body = R"({"token":""})"});
+  EXPECT_EQ(Authorize(body).Text(), R"({"token":""})");
+
+  server_.Server().SetKnob(std::string(PatchServer::kAuthorize), PathKnob{.holdAfterBytes = 0});
+  const auto held = Start(PatchServer::kAuthorize, {}, body);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!server_.Server().WaitUntilHolding(PatchServer::kAuthorize, {}) && std::chrono::steady_clock::now() < limit) {
+    client_.Pump();
+  }
+  ASSERT_TRUE(server_.Server().WaitUntilHolding(PatchServer::kAuthorize, {}));
+  client_.Pump();
+  EXPECT_FALSE(held->IsDone());
+  server_.Server().Release(PatchServer::kAuthorize);
+  EXPECT_TRUE(nlohmann::json::parse(Finish(held).Text()).contains("key")) << "the real permit, once released";
 }
 
 }  // namespace

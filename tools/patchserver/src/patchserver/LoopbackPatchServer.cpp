@@ -3,6 +3,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "patchserver/PatchPublisher.h"
 #include "platform/http/HttpsSettings.h"
 
 namespace Kelvox::PatchServer {
@@ -13,6 +14,13 @@ std::filesystem::path NewFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "kelvox-patchserver-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("Cannot make a folder for the patch server.");
   return pattern;
+}
+
+void WriteBytes(const std::filesystem::path& file, std::span<const uint8_t> bytes) {
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out.flush()) throw std::runtime_error("Cannot write " + file.string() + ".");
 }
 
 }  // namespace
@@ -52,15 +60,21 @@ std::vector<std::string> LoopbackPatchServer::ClientArguments() const {
 }
 
 void LoopbackPatchServer::Put(std::string_view belowRoot, std::span<const uint8_t> bytes) const {
-  const std::filesystem::path file = root_ / belowRoot;
-  std::filesystem::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out.flush()) throw std::runtime_error("Cannot write " + file.string() + ".");
+  WriteBytes(root_ / belowRoot, bytes);
 }
 
 void LoopbackPatchServer::Put(std::string_view belowRoot, std::string_view text) const {
   Put(belowRoot, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+}
+
+PackRecord LoopbackPatchServer::PublishPremium(std::span<const uint8_t> plainPack) const {
+  const std::filesystem::path plain = folder_ / "premium-plain.pack";
+  WriteBytes(plain, plainPack);
+  return PatchPublisher::PublishPremium(plain, root_);
+}
+
+void LoopbackPatchServer::SetAccounts(std::string_view lines) {
+  server_->SetAccounts(DevServer::AccountStore::FromText(lines));
 }
 
 }  // namespace Kelvox::PatchServer

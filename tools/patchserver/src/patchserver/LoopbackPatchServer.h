@@ -12,6 +12,7 @@
 
 #include "patchserver/CertificateAuthority.h"
 #include "patchserver/LoopbackAddress.h"
+#include "patchserver/PatchManifest.h"
 #include "patchserver/PatchServer.h"
 
 namespace Kelvox::PatchServer {
@@ -35,7 +36,7 @@ class LoopbackPatchServer {
   const CertificateAuthority& Authority() const { return authority_; }
   // The CA certificate file the client should trust.
   const std::filesystem::path& CaBundle() const { return caBundle_; }
-  // The published folder the server serves (manifest.json, public/).
+  // The published folder the server serves (manifest.json, public/, premium/, private/).
   const std::filesystem::path& Root() const { return root_; }
   // A folder of this fixture's own, removed with it.
   const std::filesystem::path& Folder() const { return folder_; }
@@ -49,6 +50,11 @@ class LoopbackPatchServer {
   // Writes a file below the published folder ("manifest.json", "public/<name>").
   void Put(std::string_view belowRoot, std::span<const uint8_t> bytes) const;
   void Put(std::string_view belowRoot, std::string_view text) const;
+
+  // Encrypts a plain pack as the publisher does: premium/<sha256>.pack, its key in private/<sha256>.key.
+  PackRecord PublishPremium(std::span<const uint8_t> plainPack) const;
+  // The accounts "authorize" accepts from now on, as "login:password" lines (std::runtime_error for a bad line).
+  void SetAccounts(std::string_view lines);
 
  private:
   LoopbackAddress address_;

@@ -1,6 +1,5 @@
 #include "patchserver/PatchPublisher.h"
 
-#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
 
@@ -15,6 +14,7 @@
 #include "patchserver/PatchServer.h"
 #include "platform/android/PackageArchive.h"
 #include "platform/assets/FolderPacker.h"
+#include "platform/core/SecretBytes.h"
 #include "platform/crypto/SecureRandom.h"
 #include "platform/crypto/Sha256.h"
 
@@ -27,9 +27,7 @@ namespace fs = std::filesystem;
 constexpr size_t kBlockBytes = 1 << 20;
 constexpr size_t kKeyBytes = 32;
 constexpr size_t kIvBytes = 16;
-constexpr std::string_view kPackExtension = ".pack";
 constexpr std::string_view kApkExtension = ".apk";
-constexpr std::string_view kKeyExtension = ".key";
 
 struct CipherFree {
   void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
@@ -135,10 +133,7 @@ class Scratch {
 PublishResult PatchPublisher::Publish(const fs::path& content, const fs::path& out, const SigningKey& key,
                                       const PublishOptions& options) {
   const fs::path publicFolder = out / PatchServer::kPublicFolder;
-  const fs::path premiumFolder = out / kPremium;
-  const fs::path privateFolder = out / kPrivate;
-  for (const fs::path& folder : {publicFolder, premiumFolder, privateFolder}) fs::create_directories(folder);
-  fs::permissions(privateFolder, fs::perms::owner_all, fs::perm_options::replace);
+  fs::create_directories(publicFolder);
   const Scratch scratch(out);
 
   PatchManifest manifest;
@@ -153,16 +148,8 @@ PublishResult PatchPublisher::Publish(const fs::path& content, const fs::path& o
   fs::path premiumSource = content / kPremium;
   if (!fs::is_directory(premiumSource)) fs::create_directories(premiumSource = scratch.Path() / "empty");
   const fs::path plain = scratch.Path() / "premium-plain.pack";
-  const fs::path sealed = scratch.Path() / "premium.pack";
   Platform::FolderPacker::Pack(premiumSource, plain);
-  std::array<uint8_t, kKeyBytes> premiumKey{};
-  Platform::SecureRandom::Fill(premiumKey);
-  Encrypt(plain, sealed, premiumKey);
-  const Hashed premium = Place(sealed, premiumFolder, kPackExtension);
-  manifest.premium = PackRecord{premium.sha256, premium.bytes, static_cast<int64_t>(fs::file_size(plain))};
-  const fs::path keyFile = privateFolder / (premium.sha256 + std::string(kKeyExtension));
-  CertificateAuthority::WriteFile(keyFile, {reinterpret_cast<const char*>(premiumKey.data()), premiumKey.size()}, true);
-  OPENSSL_cleanse(premiumKey.data(), premiumKey.size());
+  manifest.premium = PublishPremium(plain, out);
 
   if (!options.apk.empty()) manifest.apk = PlaceApk(options.apk, publicFolder, options);
   const fs::path manifestFile = out / PatchServer::kManifest;
@@ -171,7 +158,26 @@ PublishResult PatchPublisher::Publish(const fs::path& content, const fs::path& o
   const fs::path staged = scratch.Path() / PatchServer::kManifest;
   CertificateAuthority::WriteFile(staged, ManifestEnvelope::Sign(manifest.PayloadJson(), key), false);
   fs::rename(staged, manifestFile);
-  return PublishResult{manifest, manifestFile, keyFile};
+  return PublishResult{manifest, manifestFile,
+                       out / kPrivate / (manifest.premium.sha256 + std::string(kKeyExtension))};
+}
+
+PackRecord PatchPublisher::PublishPremium(const fs::path& plainPack, const fs::path& out) {
+  const fs::path premiumFolder = out / kPremium;
+  const fs::path privateFolder = out / kPrivate;
+  for (const fs::path& folder : {premiumFolder, privateFolder}) fs::create_directories(folder);
+  fs::permissions(privateFolder, fs::perms::owner_all, fs::perm_options::replace);
+  const Scratch scratch(out);
+
+  const fs::path sealed = scratch.Path() / "premium.pack";
+  std::array<uint8_t, kKeyBytes> premiumKey{};
+  const Platform::WipeGuard wipe(premiumKey);
+  Platform::SecureRandom::Fill(premiumKey);
+  Encrypt(plainPack, sealed, premiumKey);
+  const Hashed premium = Place(sealed, premiumFolder, kPackExtension);
+  const fs::path keyFile = privateFolder / (premium.sha256 + std::string(kKeyExtension));
+  CertificateAuthority::WriteFile(keyFile, {reinterpret_cast<const char*>(premiumKey.data()), premiumKey.size()}, true);
+  return PackRecord{premium.sha256, premium.bytes, static_cast<int64_t>(fs::file_size(plainPack))};
 }
 
 }  // namespace Kelvox::PatchServer

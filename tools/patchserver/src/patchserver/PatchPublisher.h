@@ -39,10 +39,15 @@ class PatchPublisher {
   static constexpr std::string_view kWorld = "world";
   static constexpr std::string_view kPremium = "premium";
   static constexpr std::string_view kPrivate = "private";
+  static constexpr std::string_view kPackExtension = ".pack";
+  static constexpr std::string_view kKeyExtension = ".key";
 
   // std::runtime_error or Platform::Error naming what could not be packed, read or written.
   static PublishResult Publish(const std::filesystem::path& content, const std::filesystem::path& out,
                                const SigningKey& key, const PublishOptions& options = {});
+  // Encrypts a plain pack with a new random key and IV into out/premium/<sha256>.pack and keeps the key in
+  // out/private/<sha256>.key; the record's sizes are those the manifest names.
+  static PackRecord PublishPremium(const std::filesystem::path& plainPack, const std::filesystem::path& out);
 };
 
 }  // namespace Kelvox::PatchServer

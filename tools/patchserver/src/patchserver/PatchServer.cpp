@@ -14,6 +14,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "patchserver/HttpStatus.h"
+#include "patchserver/PremiumAccess.h"
+
 namespace Kelvox::PatchServer {
 
 namespace {
@@ -21,16 +24,12 @@ namespace {
 constexpr size_t kChunkBytes = 64 * 1024;
 constexpr char kFiller = '\xA5';
 constexpr std::string_view kBytesUnit = "bytes=";
-constexpr int kOk = 200;
-constexpr int kPartial = 206;
-constexpr int kNotFound = 404;
-constexpr int kMethodNotAllowed = 405;
-constexpr int kRangeNotSatisfiable = 416;
-constexpr int kFirstRedirect = 300;
-constexpr int kFirstClientError = 400;
+using namespace HttpStatus;
 constexpr size_t kMaxFileName = 255;
 // Stopping waits for idle kept-alive connections; a short wait keeps test teardown quick.
 constexpr time_t kKeepAliveSeconds = 1;
+constexpr std::string_view kFileType = "application/octet-stream";
+constexpr std::string_view kJsonType = "application/json";
 
 bool IsFileName(std::string_view name) {
   return !name.empty() && name.size() <= kMaxFileName && name.front() != '.' && std::ranges::all_of(name, [](char c) {
@@ -115,10 +114,13 @@ class ShapedBody {
 
 struct PatchServer::State {
   explicit State(PatchServerOptions settings)
-      : options(std::move(settings)), server(options.certificate.c_str(), options.privateKey.c_str()) {}
+      : options(std::move(settings)),
+        server(options.certificate.c_str(), options.privateKey.c_str()),
+        access(options.root, std::move(options.accounts)) {}
 
   PatchServerOptions options;
   httplib::SSLServer server;
+  PremiumAccess access;
   int port = 0;
   std::thread listener;
   std::atomic<bool> listenerEnded{false};
@@ -143,7 +145,7 @@ struct PatchServer::State {
   }
 
   void Record(const httplib::Request& request, int status) {
-    RequestRecord record{request.method, request.path, {}, status};
+    RequestRecord record{request.method, request.path, {}, status, request.body};
     for (const auto& [name, value] : request.headers) record.headers.emplace_back(name, value);
     {
       std::lock_guard lock(mutex);
@@ -168,21 +170,46 @@ struct PatchServer::State {
       generation = releases[path];
     }
     if (knob.status != 0) return AnswerKnob(request, response, knob);
+    if (path == kAuthorize) return Authorize(request, response, path, knob, drop, generation);
     if (request.method != "GET") return Answer(request, response, kMethodNotAllowed);
+    // A knob's body stands in for the file and for its access rule alike.
+    if (path.starts_with(kPremiumFolder) && !knob.body) {
+      const std::optional<std::string> hash = PremiumAccess::PremiumHashOf(path);
+      if (!hash) return Answer(request, response, kNotFound);
+      if (!access.Allows(request.get_header_value("Authorization"), *hash)) {
+        return Answer(request, response, kUnauthorized);
+      }
+    }
     const auto file = FileOf(path);
     if (!knob.body && (!file || !std::filesystem::is_regular_file(*file))) {
       return Answer(request, response, kNotFound);
     }
     auto body = std::make_shared<ShapedBody>(knob.body, file.value_or(std::filesystem::path{}), knob);
-    ServeBody(request, response, path, knob, drop, generation, std::move(body));
+    ServeBody(request, response, path, knob, drop, generation, std::move(body), kFileType);
+  }
+
+  // The permit goes through the knobs like a file, so that tests can cut it, hold it or replace it.
+  void Authorize(const httplib::Request& request, httplib::Response& response, const std::string& path,
+                 const PathKnob& knob, bool drop, int generation) {
+    if (request.method != "POST") return Answer(request, response, kMethodNotAllowed);
+    std::optional<std::string> permit = knob.body;
+    if (!permit) {
+      PremiumAccess::Answer answer = access.Authorize(request.body);
+      if (answer.status != kOk) return Answer(request, response, answer.status);
+      permit = std::move(answer.body);
+    }
+    auto body = std::make_shared<ShapedBody>(std::move(permit), std::filesystem::path{}, knob);
+    ServeBody(request, response, path, knob, drop, generation, std::move(body), kJsonType);
   }
 
   std::optional<std::filesystem::path> FileOf(const std::string& path) const {
     if (path == kManifest) return options.root / kManifest;
-    if (!path.starts_with(kPublicFolder) || !IsFileName(std::string_view(path).substr(kPublicFolder.size()))) {
-      return std::nullopt;
+    for (const std::string_view folder : {kPublicFolder, kPremiumFolder}) {
+      if (path.starts_with(folder) && IsFileName(std::string_view(path).substr(folder.size()))) {
+        return options.root / path;
+      }
     }
-    return options.root / path;
+    return std::nullopt;
   }
 
   void Answer(const httplib::Request& request, httplib::Response& response, int status) {
@@ -195,12 +222,13 @@ struct PatchServer::State {
     if (knob.status >= kFirstRedirect && knob.status < kFirstClientError && !knob.location.empty()) {
       response.set_header("Location", knob.location);
     }
-    response.set_content(knob.body.value_or(std::string{}), "application/octet-stream");
+    response.set_content(knob.body.value_or(std::string{}), std::string(kFileType));
     Record(request, knob.status);
   }
 
   void ServeBody(const httplib::Request& request, httplib::Response& response, const std::string& path,
-                 const PathKnob& knob, bool drop, int generation, std::shared_ptr<ShapedBody> body) {
+                 const PathKnob& knob, bool drop, int generation, std::shared_ptr<ShapedBody> body,
+                 std::string_view contentType) {
     const int64_t length = body->Length();
     int64_t first = 0;
     int64_t count = length;
@@ -219,13 +247,13 @@ struct PatchServer::State {
     }
     Record(request, response.status);
     if (count == 0) {
-      response.set_content(std::string{}, "application/octet-stream");
+      response.set_content(std::string{}, std::string(contentType));
       return;
     }
     const std::optional<int64_t> hold = knob.holdAfterBytes;
     const std::optional<int64_t> dropAt = drop ? knob.dropAfterBytes : std::nullopt;
     response.set_content_provider(
-        static_cast<size_t>(count), "application/octet-stream",
+        static_cast<size_t>(count), std::string(contentType),
         [this, path, body, first, hold, dropAt, generation](size_t offset, size_t remaining, httplib::DataSink& sink) {
           const auto sent = static_cast<int64_t>(offset);
           if (hold && sent >= *hold && !Hold(path, generation)) return false;
@@ -249,12 +277,21 @@ PatchServer::PatchServer(PatchServerOptions options) : state_(std::make_shared<S
                              " or key " + state.options.privateKey.string() + ".");
   }
   state.server.set_keep_alive_timeout(kKeepAliveSeconds);
+  state.server.set_payload_max_length(kMaxRequestBody);
   // Routing by hand keeps the library's pattern matching away from request paths, and clearing its parsed
-  // ranges leaves Range to us, so the knobs shape partial responses too.
-  state.server.set_pre_routing_handler([&state](const httplib::Request& request, httplib::Response& response) {
-    const_cast<httplib::Request&>(request).ranges.clear();
+  // ranges leaves Range to us, so the knobs shape partial responses too. The library reads a request body only
+  // after this handler, so a POST to "authorize" goes on to the one route, whose pattern is a literal path (its
+  // matching cannot recurse deeper than that path is long).
+  const std::string authorize = std::string(kApiRoot) + std::string(kAuthorize);
+  state.server.set_pre_routing_handler(
+      [&state, authorize](const httplib::Request& request, httplib::Response& response) {
+        if (request.method == "POST" && request.path == authorize) return httplib::Server::HandlerResponse::Unhandled;
+        const_cast<httplib::Request&>(request).ranges.clear();
+        state.Serve(request, response);
+        return httplib::Server::HandlerResponse::Handled;
+      });
+  state.server.Post(authorize, [&state](const httplib::Request& request, httplib::Response& response) {
     state.Serve(request, response);
-    return httplib::Server::HandlerResponse::Handled;
   });
   state.port = state.options.port == 0
                    ? state.server.bind_to_any_port(state.options.host)
@@ -276,6 +313,10 @@ PatchServer::~PatchServer() { Stop(); }
 const std::string& PatchServer::Host() const { return state_->options.host; }
 int PatchServer::Port() const { return state_->port; }
 const std::filesystem::path& PatchServer::Root() const { return state_->options.root; }
+
+void PatchServer::SetAccounts(std::optional<DevServer::AccountStore> accounts) {
+  state_->access.SetAccounts(std::move(accounts));
+}
 
 void PatchServer::SetKnob(std::string path, PathKnob knob) {
   std::lock_guard lock(state_->mutex);

@@ -12,6 +12,7 @@ struct PathKnob {
   // Answer with this status (and `body`, empty when unset) instead of serving; a 3xx also sends `location`.
   int status = 0;
   // Serve these bytes instead of the file (with status 0 they are shaped like a file: Range and the knobs below).
+  // On "authorize" they replace the permit and on "premium/" the file, served without any access check.
   std::optional<std::string> body{};
   std::string location{};
   // The served bytes end `missingBytes` early, or go on with `extraBytes` of filler.

@@ -13,4 +13,6 @@ std::optional<std::string> RequestRecord::Header(std::string_view name) const {
   return found->second;
 }
 
+std::string RequestRecord::Summary() const { return method + " " + path + " " + std::to_string(status); }
+
 }  // namespace Kelvox::PatchServer
