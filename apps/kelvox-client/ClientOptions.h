@@ -1,9 +1,12 @@
 #pragma once
 // The client program's settings: the server host from the environment, the account and language from the
-// command line (the password never: it comes from KELVOX_PASSWORD).
+// command line (the password never: it comes from KELVOX_PASSWORD), and for the Android mode the platform
+// options and the folders its engine runtime keeps.
 
 #include <chrono>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace Kelvox::Client {
 
@@ -11,16 +14,30 @@ struct ClientOptions {
   static constexpr const char* DevelopmentLogin = "kelvox";
   static constexpr const char* DefaultLanguage = "en";
   static constexpr std::chrono::seconds DefaultWaitLimit{30};
+  static constexpr const char* AndroidPlatform = "-kelvo-platform=android";
 
   std::string host = "127.0.0.1";
   std::string login = DevelopmentLogin;
   std::string language = DefaultLanguage;
-  // How long the client waits for the server at any one step before it gives up.
+  // How long the client waits for the server at any one step before it gives up; in the Android mode, how long
+  // the patcher may take to open the first map.
   std::chrono::seconds waitLimit = DefaultWaitLimit;
+
+  // "-kelvo-platform=android" was given: the client patches as on a device instead of playing a session.
+  bool android = false;
+  // Every "-kelvo-" argument as given, read by the platform layer of the Android mode's runtime.
+  std::vector<std::string> platformArguments{};
+  // The Android mode's persistent data folder: "--data-folder DIR", else "kelvox/android" in the user's data
+  // folder ($XDG_DATA_HOME, or ~/.local/share).
+  std::filesystem::path dataFolder{};
+  // "--resources DIR"; empty: the "resources" folder beside the program.
+  std::filesystem::path resourcesFolder{};
 };
 
 // The host is a non-blank KELVO_SERVER_HOST, else the loopback address. Reads "--login NAME",
-// "-kelvo-language=CODE" and "--wait-seconds N"; prints the usage and returns false for anything else.
+// "-kelvo-language=CODE", any other "-kelvo-" option, "--wait-seconds N", "--data-folder DIR" and
+// "--resources DIR"; prints the usage and returns false for anything else, and in the Android mode when no data
+// folder can be found.
 bool ParseClientOptions(int argc, char** argv, ClientOptions& options);
 
 }  // namespace Kelvox::Client

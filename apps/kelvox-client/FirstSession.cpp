@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <thread>
 
+#include "Transcript.h"
 #include "WorldLine.h"
 
 namespace Kelvox::Client {
@@ -13,6 +14,8 @@ namespace Kelvox::Client {
 namespace {
 
 using Network::OnlineSession;
+
+constexpr auto Say = Transcript::Say;
 
 // The shell uploads the player's position at most this often.
 constexpr std::chrono::milliseconds PositionInterval{150};
@@ -23,12 +26,6 @@ constexpr int WalkSteps = 3;
 constexpr uint8_t EastRotation = 18;
 constexpr uint8_t TalkChat = 0;
 constexpr const char* PhaseSelect = "/phase_select";
-
-void Say(const std::string& line) {
-  std::fputs(line.c_str(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
 
 std::string Characters(size_t count) { return fmt::format("{0} character{1}", count, count == 1 ? "" : "s"); }
 

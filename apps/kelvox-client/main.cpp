@@ -1,5 +1,6 @@
 // kelvox-client: the headless client. Plays a scripted first session against the game server through the
-// online session, printing what the player would see; exits 0 when every step was done.
+// online session, printing what the player would see; exits 0 when every step was done. With
+// "-kelvo-platform=android" it patches instead, as the app on a device does, up to the first map.
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <span>
 #include <utility>
 
+#include "AndroidStart.h"
 #include "ClientOptions.h"
 #include "FirstSession.h"
 #include "platform/core/Log.h"
@@ -22,6 +24,8 @@ constexpr int UsageStatus = 2;
 int main(int argc, char** argv) {
   Kelvox::Client::ClientOptions options;
   if (!Kelvox::Client::ParseClientOptions(argc, argv, options)) return UsageStatus;
+  // The patcher's diagnostics go to standard error beside the screen's transcript.
+  if (options.android) return Kelvox::Client::AndroidStart(options).Run();
   char* password = std::getenv(PasswordVariable);
   if (password == nullptr) {
     std::fprintf(stderr, "kelvox-client: set %s to the account's password.\n", PasswordVariable);

@@ -1,81 +1,42 @@
 #include <csignal>
-#include <cstdio>
 #include <filesystem>
-#include <spawn.h>
 #include <string>
-#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "apps/ChildProcess.h"
 #include "devserver/LoopbackAddress.h"
 #include "platform/net/TcpListener.h"
 #include "support/TestPaths.h"
 
-extern char** environ;
-
 namespace Kelvox::Testing {
 namespace {
 
-struct Finished {
-  int status = -1;
-  std::string output;
-};
+using Finished = ChildProcess::Finished;
 
 // The environment of this process for a client of `host`, with KELVOX_PASSWORD set to `password` (or removed
 // when it is null).
 std::vector<std::string> ClientEnvironment(const std::string& host, const char* password) {
-  std::vector<std::string> variables;
-  for (char** variable = environ; *variable != nullptr; ++variable) {
-    const std::string_view entry(*variable);
-    if (!entry.starts_with("KELVOX_PASSWORD=") && !entry.starts_with("KELVO_SERVER_HOST=")) variables.emplace_back(entry);
-  }
+  std::vector<std::string> variables = ChildProcess::Environment({"KELVOX_PASSWORD", "KELVO_SERVER_HOST"});
   if (!host.empty()) variables.push_back("KELVO_SERVER_HOST=" + host);
   if (password != nullptr) variables.push_back(std::string("KELVOX_PASSWORD=") + password);
   return variables;
 }
 
-std::vector<char*> Pointers(const std::vector<std::string>& strings) {
-  std::vector<char*> pointers;
-  for (const std::string& part : strings) pointers.push_back(const_cast<char*>(part.c_str()));
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
-pid_t Spawn(const std::vector<std::string>& command, int stdoutFd, const std::vector<std::string>& environment) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
-  std::vector<char*> argv = Pointers(command);
-  std::vector<char*> envp = Pointers(environment);
-  pid_t pid = -1;
-  const int result = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  return result == 0 ? pid : -1;
-}
-
 Finished RunToEnd(const std::vector<std::string>& command, const std::string& host, const char* password) {
-  int pipeFds[2];
-  if (::pipe(pipeFds) != 0) return {};
-  const pid_t pid = Spawn(command, pipeFds[1], ClientEnvironment(host, password));
-  ::close(pipeFds[1]);
-  Finished finished;
-  char buffer[4096];
-  for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) finished.output.append(buffer, static_cast<size_t>(got));
-  ::close(pipeFds[0]);
-  int status = 0;
-  if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) finished.status = WEXITSTATUS(status);
-  return finished;
+  return ChildProcess::RunToEnd(command, ClientEnvironment(host, password));
 }
 
 class LocalServer {
  public:
   explicit LocalServer(const std::string& ip) : ready_(std::filesystem::temp_directory_path() / ("kelvox-ready-" + ip)) {
     std::filesystem::remove(ready_);
-    pid_ = Spawn({(BinaryDir() / "bin" / "kelvox-devserver").string(), "--host", ip, "--ready-file", ready_.string()}, -1,
-                 ClientEnvironment("", nullptr));
+    pid_ = ChildProcess::Spawn(
+        {(BinaryDir() / "bin" / "kelvox-devserver").string(), "--host", ip, "--ready-file", ready_.string()}, -1,
+        ClientEnvironment("", nullptr));
     for (int i = 0; i < 200 && !std::filesystem::exists(ready_); ++i) ::usleep(50'000);
   }
   ~LocalServer() {

@@ -1,0 +1,16 @@
+#include "AndroidScenes.h"
+
+#include <string>
+
+namespace Kelvox::Client {
+
+void AndroidScenes::Register(Platform::SceneManager& scenes) {
+  // Scene 0 belongs to the application and holds nothing: everything the player sees comes with the packs.
+  scenes.RegisterBuilder(std::string(StartBuilder), [](Platform::Scene&, const nlohmann::json&) {});
+  scenes.RegisterBuilder(std::string(MapBuilder), [](Platform::Scene& scene, const nlohmann::json&) {
+    scene.CreateObject(std::string(MapRoot));
+  });
+  scenes.AddBuildScene(std::string(StartScene), std::string(StartBuilder));
+}
+
+}  // namespace Kelvox::Client

@@ -1,0 +1,114 @@
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "apps/ChildProcess.h"
+#include "content/PatchBootstrap.h"
+#include "patchserver/CertificateAuthority.h"
+#include "patchserver/LoopbackPatchServer.h"
+#include "patchserver/PatchPublisher.h"
+#include "patchserver/PathKnob.h"
+#include "patchserver/SigningKey.h"
+#include "platform/prefs/Preferences.h"
+#include "support/TestPaths.h"
+
+namespace Kelvox::Testing {
+namespace {
+
+constexpr int SanitizerStatus = 86;
+constexpr std::string_view FirstRunLine = "First run: chose \"Română\", pressed \"Continuă\".";
+
+// The client's Android mode started for the first time (no language stored) against a patch server of the
+// test's own that publishes the development content, signed with a key the client's resources trust.
+class AndroidPatchTranscriptTest : public ::testing::Test {
+ protected:
+  AndroidPatchTranscriptTest() {
+    // RSA key generation is the slow part, so the suite makes one.
+    static const PatchServer::SigningKey key = PatchServer::SigningKey::Generate(2048);
+    PatchServer::PatchPublisher::Publish(SourceDir() / "content/dev", server_.Root(), key);
+    std::filesystem::create_directories(Resources());
+    PatchServer::CertificateAuthority::WriteFile(Resources() / "TamskoPatchTrust.json", key.TrustJson(), false);
+    // The server has a loopback address of its own, so the client gets it as a host the player chose earlier.
+    std::filesystem::create_directories(DataFolder());
+    Platform::Preferences preferences(DataFolder());
+    preferences.SetString(Network::PatchBootstrap::HostPreference, server_.Ip());
+    preferences.Save();
+  }
+
+  std::filesystem::path DataFolder() const { return folder_.Path() / "data"; }
+  std::filesystem::path Resources() const { return folder_.Path() / "resources"; }
+
+  ChildProcess::Finished RunClient() {
+    std::vector<std::string> command{(BinaryDir() / "bin" / "kelvox-client").string(), "-kelvo-platform=android"};
+    for (std::string& argument : server_.ClientArguments()) command.push_back(std::move(argument));
+    command.insert(command.end(), {"--data-folder", DataFolder().string(), "--resources", Resources().string()});
+    return ChildProcess::RunToEnd(command, ClientEnvironment());
+  }
+
+  // A memory error found by AddressSanitizer would end the client with status 1, the status of a failure it
+  // reports, so the sanitizer is given a status of its own.
+  static std::vector<std::string> ClientEnvironment() {
+    std::vector<std::string> environment = ChildProcess::Environment({"ASAN_OPTIONS"});
+    const char* options = std::getenv("ASAN_OPTIONS");
+    environment.push_back(fmt::format("ASAN_OPTIONS={}{}exitcode={}", options != nullptr ? options : "",
+                                      options != nullptr ? ":" : "", SanitizerStatus));
+    return environment;
+  }
+
+  // The printed lines without the download's progress line, whose figures depend on how far the transfer got
+  // at each frame.
+  static std::vector<std::string> ReadLines(const std::string& output) {
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) {
+      if (line.find(" MB") == std::string::npos) lines.push_back(line);
+    }
+    return lines;
+  }
+
+  PatchServer::LoopbackPatchServer server_;
+  TemporaryFolder folder_;
+};
+
+TEST_F(AndroidPatchTranscriptTest, PatchesAFirstRunUpToTheFirstMap) {
+  const ChildProcess::Finished run = RunClient();
+
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(ReadLines(run.output), (std::vector<std::string>{
+                                       std::string(FirstRunLine),
+                                       "Patch: Pregătirea jocului",
+                                       "  Se verifică actualizările…",
+                                       "  Se verifică fișierele existente…",
+                                       "  Se descarcă resursele…",
+                                       "  Se verifică fișierele descărcate…",
+                                       "  Se deschide jocul…",
+                                       "Map: kelvox_map_a1 is open.",
+                                   }));
+}
+
+TEST_F(AndroidPatchTranscriptTest, StopsAtTheRetryWhenTheServerRefusesTheManifest) {
+  PatchServer::PathKnob refused;
+  refused.status = 403;
+  server_.Server().SetKnob("manifest.json", refused);
+
+  const ChildProcess::Finished run = RunClient();
+
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_EQ(ReadLines(run.output), (std::vector<std::string>{
+                                       std::string(FirstRunLine),
+                                       "Patch: Pregătirea jocului",
+                                       "  Se verifică actualizările…",
+                                       "Patch: Actualizarea a eșuat",
+                                       "  Serverul de actualizări nu răspunde. Încearcă din nou.",
+                                       "  [Încearcă din nou]",
+                                   }));
+}
+
+}  // namespace
+}  // namespace Kelvox::Testing
