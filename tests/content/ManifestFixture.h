@@ -34,6 +34,7 @@
 #include "platform/prefs/Preferences.h"
 #include "platform/scene/Probe.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/scene/SceneObject.h"
 #include "support/TestPaths.h"
 
 namespace Kelvox::Network::Testing {
@@ -134,8 +135,10 @@ class ManifestFixture : public ContentFixture {
     if (android) options.arguments.push_back("-kelvo-platform=android");
     options.android = std::move(profile);
     Platform::Runtime& runtime = Start(std::move(options));
-    owner_ = &Get<Platform::SceneManager>().CreateObject("patcher").AddComponent<Platform::Testing::Probe>(journal_,
-                                                                                                           "patcher");
+    // Kept across loads: the first frame swaps in build scene 0, and a routine owner must outlive that.
+    Platform::SceneObject& patcher = Get<Platform::SceneManager>().CreateObject("patcher");
+    patcher.KeepAcrossLoads();
+    owner_ = &patcher.AddComponent<Platform::Testing::Probe>(journal_, "patcher");
     return runtime;
   }
   // A new runtime over the same data folder: the app started again.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -139,7 +140,10 @@ TEST_F(PatchBootstrapTest, InstallMakesOnePersistentPatcherWithItsOwnUi) {
   EXPECT_EQ(Screen().Parent(), &root);
 
   PatchBootstrap::Install();
-  EXPECT_EQ(Get<Platform::SceneManager>().KeptObjects().Roots().size(), 1u) << "one patcher per process";
+  const auto kept = Get<Platform::SceneManager>().KeptObjects().Roots();
+  EXPECT_EQ(std::ranges::count_if(kept, [](const auto* root) { return root->Name() == PatchBootstrap::ObjectName; }),
+            1)
+      << "one patcher per process";
 
   PatchScreen& overlay = PatchBootstrap::ShowOverlay("Premium");
   EXPECT_NE(&overlay, &Screen());
