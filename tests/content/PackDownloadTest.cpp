@@ -145,9 +145,14 @@ TEST_F(PackDownloadTest, AJobBegunBeforeARestartIsResumedByRangeNotFetchedTwice)
   ASSERT_TRUE(WaitForJobBytes(1, kHeldAt));
   EXPECT_EQ(Prefs().GetString(Key(core)), "1");
 
+  // The resumed transfer is held again until the new call has found its job: a job that finished in between
+  // would count as a stale one and be fetched afresh.
   RestartClient();
+  StartGetPacks({core});
+  ASSERT_TRUE(Drive([&] { return !screen_.backgrounds.empty() || result_.has_value(); }));
   Server().Release(PublicPath(core));
-  EXPECT_EQ(GetPacks({core}), PathsOf({core}));
+  ASSERT_TRUE(Drive([&] { return result_.has_value(); }));
+  EXPECT_EQ(*result_, PathsOf({core}));
 
   const auto jobs = Jobs();
   ASSERT_EQ(jobs.size(), 1u);
