@@ -12,10 +12,13 @@ class CallOnce {
  public:
   explicit CallOnce(std::function<void(A...)> callback) : callback_(std::move(callback)) {}
 
-  void operator()(A... arguments) {
+  // The arguments are forwarded, so the callback's parameters are made only when it runs (a path that finds the
+  // callback spent builds nothing).
+  template <class... B>
+  void operator()(B&&... arguments) {
     if (called_) return;
     called_ = true;
-    if (callback_) callback_(std::move(arguments)...);
+    if (callback_) callback_(std::forward<B>(arguments)...);
   }
   // The routine ended another way (by handing over to another callback): nothing may follow.
   void Spend() { called_ = true; }

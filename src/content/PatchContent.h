@@ -143,8 +143,8 @@ class PatchContent {
   // Runs `action`; an Io or AccessDenied error (a file-system error included) becomes false and one warning.
   static bool CacheOperation(const std::function<void()>& action);
 
-  // ---- The signed manifest and the update checks (PatchContent.Manifest.cpp); the pack download and its
-  // ---- verification (PatchContent.Download.cpp); the premium pack (PatchContent.Premium.cpp).
+  // ---- The signed manifest (PatchContent.Verify.cpp) and the update checks (PatchContent.Manifest.cpp); the pack
+  // ---- download and its verification (PatchContent.Download.cpp); the premium pack (PatchContent.Premium.cpp).
 
   // This client's content level, which a manifest's "minClient" may not exceed.
   static constexpr int32_t ClientLevel = 2;
