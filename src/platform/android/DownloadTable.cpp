@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <vector>
 
 #include "platform/core/PrivateFile.h"
 #include "platform/android/SecretJson.h"
@@ -19,21 +21,20 @@ constexpr size_t kMaxTableBytes = 16 * 1024 * 1024;
 constexpr std::array kStatuses{DownloadStatus::kPending, DownloadStatus::kRunning, DownloadStatus::kPaused,
                                DownloadStatus::kSuccessful, DownloadStatus::kFailed};
 
-void WriteJob(SecretJsonWriter& out, const DownloadJob& job) {
-  out.BeginObject();
-  out.Key("id");
-  out.Integer(job.id);
-  out.Key("url");
-  out.String(job.url);
-  out.Key("title");
-  out.String(job.title);
-  out.Key("visibility");
-  out.Integer(job.notificationVisibility);
-  out.Key("subPath");
-  out.String(job.subPath);
-  out.Key("headers");
+int SmallInteger(const SecretJson& value) {
+  const int64_t number = value.Integer();
+  if (number < INT32_MIN || number > INT32_MAX) throw Error(ErrorKind::InvalidData, "A small number is out of range.");
+  return static_cast<int>(number);
+}
+
+// One overload pair per member type, so that a row of the field table below needs only its name and member.
+void Write(SecretJsonWriter& out, int64_t value) { out.Integer(value); }
+void Write(SecretJsonWriter& out, int value) { out.Integer(value); }
+void Write(SecretJsonWriter& out, bool value) { out.Boolean(value); }
+void Write(SecretJsonWriter& out, const std::string& value) { out.String(value); }
+void Write(SecretJsonWriter& out, const std::vector<DownloadHeader>& headers) {
   out.BeginArray();
-  for (const DownloadHeader& header : job.headers) {
+  for (const DownloadHeader& header : headers) {
     out.BeginObject();
     out.Key("name");
     out.String(header.name);
@@ -42,44 +43,59 @@ void WriteJob(SecretJsonWriter& out, const DownloadJob& job) {
     out.EndObject();
   }
   out.EndArray();
-  out.Key("status");
-  out.Integer(job.status);
-  out.Key("reason");
-  out.Integer(job.reason);
-  out.Key("bytesSoFar");
-  out.Integer(job.bytesSoFar);
-  out.Key("totalBytes");
-  out.Integer(job.totalBytes);
-  out.Key("interruptions");
-  out.Integer(job.interruptions);
-  out.Key("started");
-  out.Boolean(job.started);
-  out.EndObject();
 }
 
-int SmallInteger(const SecretJson& value) {
-  const int64_t number = value.Integer();
-  if (number < INT32_MIN || number > INT32_MAX) throw Error(ErrorKind::InvalidData, "A small number is out of range.");
-  return static_cast<int>(number);
+void Read(const SecretJson& value, int64_t& out) { out = value.Integer(); }
+void Read(const SecretJson& value, int& out) { out = SmallInteger(value); }
+void Read(const SecretJson& value, bool& out) { out = value.Boolean(); }
+void Read(const SecretJson& value, std::string& out) { out = value.Text(); }
+void Read(const SecretJson& value, std::vector<DownloadHeader>& headers) {
+  for (const SecretJson& header : value.Items()) {
+    headers.push_back(
+        DownloadHeader{std::string(header.At("name").Text()), SecretBytes::FromText(header.At("value").Text())});
+  }
+}
+
+struct JobField {
+  std::string_view name{};
+  void (*write)(SecretJsonWriter&, const DownloadJob&) = nullptr;
+  void (*read)(const SecretJson&, DownloadJob&) = nullptr;
+};
+
+template <auto Member>
+constexpr JobField Field(std::string_view name) {
+  return JobField{name, [](SecretJsonWriter& out, const DownloadJob& job) { Write(out, job.*Member); },
+                  [](const SecretJson& value, DownloadJob& job) { Read(value, job.*Member); }};
+}
+
+// A row's members in the order they are written; retryAt is not kept across restarts.
+constexpr std::array kJobFields{
+    Field<&DownloadJob::id>("id"),
+    Field<&DownloadJob::url>("url"),
+    Field<&DownloadJob::title>("title"),
+    Field<&DownloadJob::notificationVisibility>("visibility"),
+    Field<&DownloadJob::subPath>("subPath"),
+    Field<&DownloadJob::headers>("headers"),
+    Field<&DownloadJob::status>("status"),
+    Field<&DownloadJob::reason>("reason"),
+    Field<&DownloadJob::bytesSoFar>("bytesSoFar"),
+    Field<&DownloadJob::totalBytes>("totalBytes"),
+    Field<&DownloadJob::interruptions>("interruptions"),
+    Field<&DownloadJob::started>("started"),
+};
+
+void WriteJob(SecretJsonWriter& out, const DownloadJob& job) {
+  out.BeginObject();
+  for (const JobField& field : kJobFields) {
+    out.Key(field.name);
+    field.write(out, job);
+  }
+  out.EndObject();
 }
 
 DownloadJob ReadJob(const SecretJson& row) {
   DownloadJob job;
-  job.id = row.At("id").Integer();
-  job.url = row.At("url").Text();
-  job.title = row.At("title").Text();
-  job.notificationVisibility = SmallInteger(row.At("visibility"));
-  job.subPath = row.At("subPath").Text();
-  for (const SecretJson& header : row.At("headers").Items()) {
-    job.headers.push_back(
-        DownloadHeader{std::string(header.At("name").Text()), SecretBytes::FromText(header.At("value").Text())});
-  }
-  job.status = SmallInteger(row.At("status"));
-  job.reason = SmallInteger(row.At("reason"));
-  job.bytesSoFar = row.At("bytesSoFar").Integer();
-  job.totalBytes = row.At("totalBytes").Integer();
-  job.interruptions = SmallInteger(row.At("interruptions"));
-  job.started = row.At("started").Boolean();
+  for (const JobField& field : kJobFields) field.read(row.At(field.name), job);
   if (job.id < 1 || !AssetNames::IsConfined(job.subPath) ||
       std::ranges::find(kStatuses, job.status) == kStatuses.end()) {
     throw Error(ErrorKind::InvalidData, fmt::format("Download job {} is malformed.", job.id));

@@ -33,7 +33,20 @@ bool ReadFile(const fs::path& file, std::string& out) {
   return static_cast<bool>(in) || in.eof();
 }
 
+// A folder as the index spells the names below it: "" for the root, else "a/b/".
+std::string FolderPrefix(const std::string& folder) {
+  std::string prefix = fs::path(folder).lexically_normal().generic_string();
+  while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
+  if (prefix == ".") prefix.clear();
+  return prefix.empty() ? prefix : prefix + '/';
+}
+
 }  // namespace
+
+// Of several files with one name, the earlier extension of the type table first, then the file name.
+bool BuiltinResources::InLoadOrder(const Candidate& a, const Candidate& b) {
+  return a.kind.rank != b.kind.rank ? a.kind.rank < b.kind.rank : a.file < b.file;
+}
 
 BuiltinResources::BuiltinResources(fs::path root)
     : root_(std::move(root)), runtimeFont_(std::make_shared<FontAsset>(std::string(kRuntimeFontFamily))) {
@@ -49,9 +62,23 @@ bool BuiltinResources::InsideRoot(const fs::path& file) const {
   return !relative.empty() && *relative.begin() != "..";
 }
 
-std::vector<BuiltinResources::Candidate> BuiltinResources::CandidatesFor(std::string_view name) const {
+BuiltinResources::Index& BuiltinResources::Listing() const {
+  if (index_) return *index_;
+  index_.emplace();
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(root_, error), end; !error && it != end; it.increment(error)) {
+    if (!it->is_regular_file(error)) continue;
+    if (auto kind = ResourceTypes::Classify(Relative(it->path(), root_))) {
+      std::string name = kind->name;
+      (*index_)[std::move(name)].push_back(Candidate{it->path(), std::move(*kind)});
+    }
+  }
+  for (auto& [name, candidates] : *index_) std::ranges::sort(candidates, InLoadOrder);
+  return *index_;
+}
+
+std::vector<BuiltinResources::Candidate> BuiltinResources::ListFolderOf(std::string_view name) const {
   std::vector<Candidate> candidates;
-  if (!AssetNames::IsConfined(name)) return candidates;
   const fs::path folder = (root_ / fs::path(std::string(name))).parent_path();
   std::error_code error;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
@@ -59,13 +86,20 @@ std::vector<BuiltinResources::Candidate> BuiltinResources::CandidatesFor(std::st
     const auto kind = ResourceTypes::Classify(Relative(it->path(), root_));
     if (kind && kind->name == name) candidates.push_back(Candidate{it->path(), *kind});
   }
-  std::ranges::sort(candidates, [](const Candidate& a, const Candidate& b) {
-    return a.kind.rank != b.kind.rank ? a.kind.rank < b.kind.rank : a.file < b.file;
-  });
+  std::ranges::sort(candidates, InLoadOrder);
   return candidates;
 }
 
-bool BuiltinResources::Contains(std::string_view name) const { return !CandidatesFor(name).empty(); }
+const std::vector<BuiltinResources::Candidate>* BuiltinResources::CandidatesFor(std::string_view name) const {
+  if (!AssetNames::IsConfined(name)) return nullptr;
+  Index& index = Listing();
+  if (const auto listed = index.find(name); listed != index.end()) return &listed->second;
+  std::vector<Candidate> late = ListFolderOf(name);
+  if (late.empty()) return nullptr;
+  return &index.emplace(std::string(name), std::move(late)).first->second;
+}
+
+bool BuiltinResources::Contains(std::string_view name) const { return CandidatesFor(name) != nullptr; }
 
 std::shared_ptr<Asset> BuiltinResources::LoadCandidate(const Candidate& candidate, TagFilter fits) {
   const bool dataFile = candidate.kind.tag == ResourceTypes::kDataTag;
@@ -95,15 +129,21 @@ std::shared_ptr<Asset> BuiltinResources::LoadCandidate(const Candidate& candidat
   return asset;
 }
 
+// Of several files with one name, the first that loads as the type asked for.
+std::shared_ptr<Asset> BuiltinResources::LoadFirst(const std::vector<Candidate>* candidates, TagFilter fits) {
+  if (candidates == nullptr) return nullptr;
+  for (const Candidate& candidate : *candidates) {
+    if (auto asset = LoadCandidate(candidate, fits)) return asset;
+  }
+  return nullptr;
+}
+
 std::shared_ptr<Asset> BuiltinResources::LoadMatching(std::string_view name, TagFilter fits) {
   if (!AssetNames::IsConfined(name)) {
     Log::Warning(fmt::format("Resource name '{}' is not allowed.", AssetNames::Printable(name)));
     return nullptr;
   }
-  for (const Candidate& candidate : CandidatesFor(name)) {
-    if (auto asset = LoadCandidate(candidate, fits)) return asset;
-  }
-  return nullptr;
+  return LoadFirst(CandidatesFor(name), fits);
 }
 
 std::vector<std::shared_ptr<Asset>> BuiltinResources::LoadAllMatching(std::string_view folder, TagFilter fits) {
@@ -114,26 +154,10 @@ std::vector<std::shared_ptr<Asset>> BuiltinResources::LoadAllMatching(std::strin
     Log::Warning(fmt::format("Resource folder '{}' is not allowed.", AssetNames::Printable(folder)));
     return found;
   }
-  std::vector<Candidate> candidates;
-  std::error_code error;
-  const fs::path start = prefix.empty() ? root_ : root_ / fs::path(prefix);
-  for (fs::recursive_directory_iterator it(start, error), end; !error && it != end; it.increment(error)) {
-    if (!it->is_regular_file(error)) continue;
-    if (auto kind = ResourceTypes::Classify(Relative(it->path(), root_))) {
-      candidates.push_back(Candidate{it->path(), std::move(*kind)});
-    }
-  }
-  std::ranges::sort(candidates, [](const Candidate& a, const Candidate& b) {
-    return a.kind.name != b.kind.name ? a.kind.name < b.kind.name : a.kind.rank < b.kind.rank;
-  });
-  // Of several files with one name, the one Load would pick is the one listed.
-  const std::string* lastName = nullptr;
-  for (const Candidate& candidate : candidates) {
-    if (lastName != nullptr && *lastName == candidate.kind.name) continue;
-    if (auto asset = LoadCandidate(candidate, fits)) {
-      found.push_back(std::move(asset));
-      lastName = &candidate.kind.name;
-    }
+  prefix = FolderPrefix(prefix);
+  const Index& index = Listing();
+  for (auto it = index.lower_bound(prefix); it != index.end() && it->first.starts_with(prefix); ++it) {
+    if (auto asset = LoadFirst(&it->second, fits)) found.push_back(std::move(asset));
   }
   return found;
 }

@@ -1,11 +1,14 @@
 #pragma once
 // The resources that ship with the client: the "resources" folder beside the executable (or the runtime
 // options' folder). A name is the path below it without extension; the extension sets the type. Names are
-// confined to the folder, and one object is kept per file.
+// confined to the folder, and one object is kept per file. The folder is listed once, at the first lookup; a name
+// missing from that listing is looked for again in its own folder, so Load finds a file put there later, while
+// LoadAll lists only the names found so far.
 
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,15 +44,23 @@ class BuiltinResources final : public AssetSource {
 
  private:
   struct Candidate {
-    std::filesystem::path file;
-    ResourceTypes::Kind kind;
+    std::filesystem::path file{};
+    ResourceTypes::Kind kind{};
   };
-  std::vector<Candidate> CandidatesFor(std::string_view name) const;
+  // Every resource file below the root by name, each name's files in the order Load tries them.
+  using Index = std::map<std::string, std::vector<Candidate>, std::less<>>;
+  Index& Listing() const;
+  std::vector<Candidate> ListFolderOf(std::string_view name) const;
+  const std::vector<Candidate>* CandidatesFor(std::string_view name) const;
   std::shared_ptr<Asset> LoadCandidate(const Candidate& candidate, TagFilter fits);
+  std::shared_ptr<Asset> LoadFirst(const std::vector<Candidate>* candidates, TagFilter fits);
   std::vector<std::shared_ptr<Asset>> LoadAllMatching(std::string_view folder, TagFilter fits);
   bool InsideRoot(const std::filesystem::path& file) const;
+  static bool InLoadOrder(const Candidate& a, const Candidate& b);
 
   std::filesystem::path root_;
+  // Built on first use; Contains is const but may add a name found late.
+  mutable std::optional<Index> index_;
   // Loaded assets by file, relative to the root.
   std::map<std::string, std::shared_ptr<Asset>, std::less<>> byFile_;
   std::shared_ptr<FontAsset> runtimeFont_;

@@ -84,5 +84,17 @@ TEST_F(BuiltinResourcesTest, LoadAllIncludesSubfoldersInOrdinalOrderOfFullNames)
   EXPECT_EQ(resources_->LoadAll<TextAsset>("").size(), 5u);
 }
 
+TEST_F(BuiltinResourcesTest, AFileAddedAfterTheFirstLookupIsFoundByNameButNotListed) {
+  Put("KelvoxLocalization/ro/early.json", "1");
+  ASSERT_EQ(resources_->LoadAll<TextAsset>("KelvoxLocalization").size(), 1u);
+  Put("KelvoxLocalization/ro/late.json", "2");
+  EXPECT_EQ(Names(resources_->LoadAll<TextAsset>("KelvoxLocalization")),
+            (std::vector<std::string>{"KelvoxLocalization/ro/early"}));
+  EXPECT_TRUE(resources_->Contains("KelvoxLocalization/ro/late"));
+  EXPECT_EQ(resources_->Load<TextAsset>("KelvoxLocalization/ro/late")->Text(), "2");
+  EXPECT_EQ(Names(resources_->LoadAll<TextAsset>("KelvoxLocalization")),
+            (std::vector<std::string>{"KelvoxLocalization/ro/early", "KelvoxLocalization/ro/late"}));
+}
+
 }  // namespace
 }  // namespace Kelvox::Platform::Testing

@@ -1,9 +1,7 @@
 #include "patchserver/CertificateAuthority.h"
 
 #include <arpa/inet.h>
-#include <openssl/bio.h>
 #include <openssl/bn.h>
-#include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
@@ -11,8 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <functional>
 #include <stdexcept>
+
+#include "patchserver/OpenSsl.h"
 
 namespace Kelvox::PatchServer {
 
@@ -22,36 +21,15 @@ constexpr long kValidBeforeSeconds = 60L * 60;
 constexpr long kValidForSeconds = 30L * 24 * 60 * 60;
 constexpr int kSerialBits = 63;
 
-template <auto Free>
-struct OpenSslFree {
-  template <class T>
-  void operator()(T* object) const {
-    Free(object);
-  }
-};
-using KeyPtr = std::unique_ptr<EVP_PKEY, OpenSslFree<EVP_PKEY_free>>;
-using CertificatePtr = std::unique_ptr<X509, OpenSslFree<X509_free>>;
-using BioPtr = std::unique_ptr<BIO, OpenSslFree<BIO_free_all>>;
-using BignumPtr = std::unique_ptr<BIGNUM, OpenSslFree<BN_free>>;
-using ExtensionPtr = std::unique_ptr<X509_EXTENSION, OpenSslFree<X509_EXTENSION_free>>;
+using OpenSsl::Check;
+using OpenSsl::KeyPtr;
+using OpenSsl::Pem;
+using CertificatePtr = std::unique_ptr<X509, OpenSsl::Free<X509_free>>;
+using BignumPtr = std::unique_ptr<BIGNUM, OpenSsl::Free<BN_free>>;
+using ExtensionPtr = std::unique_ptr<X509_EXTENSION, OpenSsl::Free<X509_EXTENSION_free>>;
 
-void Check(bool ok, const char* what) {
-  if (!ok) throw std::runtime_error(std::string("OpenSSL could not ") + what + ".");
-}
-
-KeyPtr NewKey() {
-  KeyPtr key(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
-  Check(key != nullptr, "make a key");
-  return key;
-}
-
-std::string Pem(const std::function<int(BIO*)>& write) {
-  BioPtr bio(BIO_new(BIO_s_mem()));
-  Check(bio && write(bio.get()) == 1, "write PEM");
-  char* data = nullptr;
-  const long length = BIO_get_mem_data(bio.get(), &data);
-  return std::string(data, static_cast<size_t>(length));
-}
+// TLS keys for a test server: P-256 is quick to make and every TLS peer takes it.
+KeyPtr NewKey() { return OpenSsl::GenerateKey("EC", "P-256"); }
 
 void AddExtension(X509* certificate, X509* signer, int nid, const std::string& value) {
   X509V3_CTX context;

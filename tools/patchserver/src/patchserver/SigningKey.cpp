@@ -1,6 +1,5 @@
 #include "patchserver/SigningKey.h"
 
-#include <openssl/bio.h>
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
@@ -8,32 +7,23 @@
 #include <openssl/pem.h>
 
 #include <fstream>
-#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
 
+#include "patchserver/OpenSsl.h"
 #include "platform/text/Base64.h"
 
 namespace Kelvox::PatchServer {
 
 namespace {
 
-template <auto Free>
-struct OpenSslFree {
-  template <class T>
-  void operator()(T* object) const {
-    Free(object);
-  }
-};
-using KeyPtr = std::unique_ptr<EVP_PKEY, OpenSslFree<EVP_PKEY_free>>;
-using BioPtr = std::unique_ptr<BIO, OpenSslFree<BIO_free_all>>;
-using BignumPtr = std::unique_ptr<BIGNUM, OpenSslFree<BN_clear_free>>;
-using DigestPtr = std::unique_ptr<EVP_MD_CTX, OpenSslFree<EVP_MD_CTX_free>>;
-
-void Check(bool ok, const char* what) {
-  if (!ok) throw std::runtime_error(std::string("OpenSSL could not ") + what + ".");
-}
+using OpenSsl::BioPtr;
+using OpenSsl::Check;
+using OpenSsl::KeyPtr;
+using OpenSsl::Pem;
+using BignumPtr = std::unique_ptr<BIGNUM, OpenSsl::Free<BN_clear_free>>;
+using DigestPtr = std::unique_ptr<EVP_MD_CTX, OpenSsl::Free<EVP_MD_CTX_free>>;
 
 std::string ReadText(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -47,14 +37,6 @@ BioPtr MemoryOf(std::string_view text) {
   BioPtr bio(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
   Check(bio != nullptr, "read PEM text");
   return bio;
-}
-
-std::string Pem(const std::function<int(BIO*)>& write) {
-  BioPtr bio(BIO_new(BIO_s_mem()));
-  Check(bio && write(bio.get()) == 1, "write PEM");
-  char* data = nullptr;
-  const long length = BIO_get_mem_data(bio.get(), &data);
-  return std::string(data, static_cast<size_t>(length));
 }
 
 std::vector<uint8_t> Parameter(EVP_PKEY* key, const char* name) {
@@ -86,8 +68,7 @@ SigningKey& SigningKey::operator=(SigningKey&&) noexcept = default;
 
 SigningKey SigningKey::Generate(int bits) {
   auto key = std::make_unique<Key>();
-  key->key.reset(EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<size_t>(bits)));
-  Check(key->key != nullptr, "make an RSA key");
+  key->key = OpenSsl::GenerateKey("RSA", static_cast<size_t>(bits));
   return SigningKey(std::move(key));
 }
 

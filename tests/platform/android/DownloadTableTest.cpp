@@ -1,0 +1,96 @@
+#include "platform/android/DownloadTable.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/core/PrivateFile.h"
+#include "support/TestPaths.h"
+
+namespace Kelvox::Platform::Testing {
+namespace {
+
+// Two jobs that between them give every field a value other than its default.
+DownloadTable::Contents TwoJobs() {
+  DownloadTable::Contents contents;
+  contents.nextId = 7;
+  DownloadJob running;
+  running.id = 3;
+  running.url = "https://127.0.0.1:8443/core.pack";
+  running.title = "Core";
+  running.notificationVisibility = DownloadVisibility::kHidden;
+  running.subPath = "tamsko-patch/core.part";
+  running.headers.push_back(DownloadHeader{"Authorization", SecretBytes::FromText("Bearer t0k3n")});
+  running.headers.push_back(DownloadHeader{"X-Client", SecretBytes::FromText("2")});
+  running.status = DownloadStatus::kPaused;
+  running.reason = 2;
+  running.bytesSoFar = 4096;
+  running.totalBytes = 1LL << 40;
+  running.interruptions = 3;
+  running.started = true;
+  contents.jobs.emplace(running.id, std::move(running));
+  DownloadJob ended;
+  ended.id = 5;
+  ended.url = "https://127.0.0.1:8443/world.pack";
+  ended.subPath = "tamsko-patch/world.part";
+  ended.status = DownloadStatus::kFailed;
+  ended.reason = 1008;
+  contents.jobs.emplace(ended.id, std::move(ended));
+  return contents;
+}
+
+constexpr std::string_view kTwoJobsText =
+    R"({"format":1,"nextId":7,"jobs":[)"
+    R"({"id":3,"url":"https://127.0.0.1:8443/core.pack","title":"Core","visibility":2,)"
+    R"("subPath":"tamsko-patch/core.part","headers":[{"name":"Authorization","value":"Bearer t0k3n"},)"
+    R"({"name":"X-Client","value":"2"}],"status":4,"reason":2,"bytesSoFar":4096,"totalBytes":1099511627776,)"
+    R"("interruptions":3,"started":true},)"
+    R"({"id":5,"url":"https://127.0.0.1:8443/world.pack","title":"","visibility":0,)"
+    R"("subPath":"tamsko-patch/world.part","headers":[],"status":16,"reason":1008,"bytesSoFar":0,"totalBytes":-1,)"
+    R"("interruptions":0,"started":false}]})";
+
+class DownloadTableTest : public ::testing::Test {
+ protected:
+  std::filesystem::path File() const { return folder_.Path() / "system" / "downloads.json"; }
+  Kelvox::Testing::TemporaryFolder folder_;
+};
+
+TEST_F(DownloadTableTest, SavesTheJobRowsInTheirFixedFieldOrder) {
+  DownloadTable(File()).Save(TwoJobs());
+  std::ifstream in(File(), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), kTwoJobsText);
+}
+
+TEST_F(DownloadTableTest, LoadsEveryFieldOfTheSavedText) {
+  const std::string_view text = kTwoJobsText;
+  PrivateFile::Replace(File(), {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  const DownloadTable::Contents loaded = DownloadTable(File()).Load();
+  const DownloadTable::Contents expected = TwoJobs();
+  EXPECT_EQ(loaded.nextId, expected.nextId);
+  ASSERT_EQ(loaded.jobs.size(), expected.jobs.size());
+  for (const auto& [id, want] : expected.jobs) {
+    ASSERT_TRUE(loaded.jobs.contains(id)) << id;
+    const DownloadJob& job = loaded.jobs.at(id);
+    EXPECT_EQ(job.id, want.id);
+    EXPECT_EQ(job.url, want.url);
+    EXPECT_EQ(job.title, want.title);
+    EXPECT_EQ(job.notificationVisibility, want.notificationVisibility);
+    EXPECT_EQ(job.subPath, want.subPath);
+    ASSERT_EQ(job.headers.size(), want.headers.size()) << id;
+    for (size_t i = 0; i < want.headers.size(); ++i) {
+      EXPECT_EQ(job.headers[i].name, want.headers[i].name);
+      EXPECT_EQ(job.headers[i].value.View(), want.headers[i].value.View());
+    }
+    EXPECT_EQ(job.status, want.status);
+    EXPECT_EQ(job.reason, want.reason);
+    EXPECT_EQ(job.bytesSoFar, want.bytesSoFar);
+    EXPECT_EQ(job.totalBytes, want.totalBytes);
+    EXPECT_EQ(job.interruptions, want.interruptions);
+    EXPECT_EQ(job.started, want.started);
+  }
+}
+
+}  // namespace
+}  // namespace Kelvox::Platform::Testing
