@@ -143,16 +143,20 @@ void ManifestVerifyAtTheCap(benchmark::State& state) { VerifyManifestOf(state, L
 BENCHMARK(ManifestVerifyAtTheCap)->Unit(benchmark::kMicrosecond);
 
 // The reference: one EVP_DigestVerify of the same payload, with the public key already in hand.
+void BareDigestVerify(const SignedManifest& manifest) {
+  EVP_MD_CTX* context = EVP_MD_CTX_new();
+  EVP_PKEY_CTX* keyContext = nullptr;
+  EVP_DigestVerifyInit(context, &keyContext, EVP_sha256(), nullptr, Key());
+  EVP_PKEY_CTX_set_rsa_padding(keyContext, RSA_PKCS1_PADDING);
+  benchmark::DoNotOptimize(EVP_DigestVerify(context, manifest.signature.data(), manifest.signature.size(),
+                                            Bytes(manifest.payload).data(), manifest.payload.size()));
+  EVP_MD_CTX_free(context);
+}
+
 void ManifestBareDigestVerify(benchmark::State& state) {
   const SignedManifest manifest(TypicalPayload().dump());
   for (auto _ : state) {
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    EVP_PKEY_CTX* keyContext = nullptr;
-    EVP_DigestVerifyInit(context, &keyContext, EVP_sha256(), nullptr, Key());
-    EVP_PKEY_CTX_set_rsa_padding(keyContext, RSA_PKCS1_PADDING);
-    benchmark::DoNotOptimize(EVP_DigestVerify(context, manifest.signature.data(), manifest.signature.size(),
-                                              Bytes(manifest.payload).data(), manifest.payload.size()));
-    EVP_MD_CTX_free(context);
+    BareDigestVerify(manifest);
   }
 }
 BENCHMARK(ManifestBareDigestVerify)->Unit(benchmark::kMicrosecond);
@@ -168,13 +172,7 @@ void ManifestVerifyAgainstBare(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(PatchContent::VerifyManifest(Bytes(manifest.body)));
     const auto middle = std::chrono::steady_clock::now();
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    EVP_PKEY_CTX* keyContext = nullptr;
-    EVP_DigestVerifyInit(context, &keyContext, EVP_sha256(), nullptr, Key());
-    EVP_PKEY_CTX_set_rsa_padding(keyContext, RSA_PKCS1_PADDING);
-    benchmark::DoNotOptimize(EVP_DigestVerify(context, manifest.signature.data(), manifest.signature.size(),
-                                              Bytes(manifest.payload).data(), manifest.payload.size()));
-    EVP_MD_CTX_free(context);
+    BareDigestVerify(manifest);
     const auto end = std::chrono::steady_clock::now();
     whole += middle - start;
     bare += end - middle;
