@@ -5,12 +5,12 @@
 
 #include <array>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
 
 #include "patchserver/CertificateAuthority.h"
+#include "patchserver/OpenSsl.h"
 #include "patchserver/PatchServer.h"
 #include "platform/android/PackageArchive.h"
 #include "platform/assets/FolderPacker.h"
@@ -28,10 +28,6 @@ constexpr size_t kBlockBytes = 1 << 20;
 constexpr size_t kKeyBytes = 32;
 constexpr size_t kIvBytes = 16;
 constexpr std::string_view kApkExtension = ".apk";
-
-struct CipherFree {
-  void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
-};
 
 struct Hashed {
   std::string sha256{};
@@ -63,10 +59,9 @@ Hashed Place(const fs::path& file, const fs::path& folder, std::string_view exte
 void Encrypt(const fs::path& plain, const fs::path& sealed, std::span<const uint8_t, kKeyBytes> key) {
   std::array<uint8_t, kIvBytes> iv{};
   Platform::SecureRandom::Fill(iv);
-  std::unique_ptr<EVP_CIPHER_CTX, CipherFree> context(EVP_CIPHER_CTX_new());
-  if (!context || EVP_EncryptInit_ex(context.get(), EVP_aes_256_cbc(), nullptr, key.data(), iv.data()) != 1) {
-    throw std::runtime_error("OpenSSL could not start AES-256-CBC.");
-  }
+  const Platform::CipherContextPtr context(EVP_CIPHER_CTX_new());
+  OpenSsl::Check(context && EVP_EncryptInit_ex(context.get(), EVP_aes_256_cbc(), nullptr, key.data(), iv.data()) == 1,
+                 "start AES-256-CBC");
   std::ifstream in(plain, std::ios::binary);
   std::ofstream out(sealed, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(iv.data()), iv.size());
@@ -75,14 +70,12 @@ void Encrypt(const fs::path& plain, const fs::path& sealed, std::span<const uint
   int length = 0;
   while (in) {
     in.read(reinterpret_cast<char*>(block.data()), static_cast<std::streamsize>(block.size()));
-    if (EVP_EncryptUpdate(context.get(), encrypted.data(), &length, block.data(), static_cast<int>(in.gcount())) != 1) {
-      throw std::runtime_error("OpenSSL could not encrypt the premium pack.");
-    }
+    OpenSsl::Check(
+        EVP_EncryptUpdate(context.get(), encrypted.data(), &length, block.data(), static_cast<int>(in.gcount())) == 1,
+        "encrypt the premium pack");
     out.write(reinterpret_cast<const char*>(encrypted.data()), length);
   }
-  if (EVP_EncryptFinal_ex(context.get(), encrypted.data(), &length) != 1) {
-    throw std::runtime_error("OpenSSL could not finish the premium pack.");
-  }
+  OpenSsl::Check(EVP_EncryptFinal_ex(context.get(), encrypted.data(), &length) == 1, "finish the premium pack");
   out.write(reinterpret_cast<const char*>(encrypted.data()), length);
   if (!out.flush()) throw std::runtime_error("Cannot write " + sealed.string() + ".");
 }
