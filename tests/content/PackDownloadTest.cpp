@@ -1,10 +1,5 @@
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -14,6 +9,7 @@
 #include "content/AndroidPatchDownload.h"
 #include "content/ManifestFixture.h"
 #include "content/PatchContent.h"
+#include "support/SmallDisk.h"
 
 namespace Kelvox::Network {
 namespace {
@@ -226,43 +222,10 @@ TEST_F(PackDownloadTest, AStalledDownloadIsResumedFiveTimesThenFailsAndIsRemoved
   Server().Release(PublicPath(core));
 }
 
-// A small tmpfs over the pack cache in a mount namespace of this thread's own; the threads started afterwards
-// (the download service, the hash worker) inherit it.
-class SmallCacheDisk {
- public:
-  explicit SmallCacheDisk(const fs::path& folder) : folder_(folder) {
-    if (::geteuid() != 0) {
-      skipReason_ = "needs root for a private mount namespace with a small tmpfs";
-      return;
-    }
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-      skipReason_ = std::string("cannot make a private mount namespace: ") + std::strerror(errno);
-      return;
-    }
-    fs::create_directories(folder_);
-    if (::mount("tmpfs", folder_.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0) {
-      skipReason_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
-      return;
-    }
-    mounted_ = true;
-  }
-  ~SmallCacheDisk() {
-    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
-  }
-  SmallCacheDisk(const SmallCacheDisk&) = delete;
-  SmallCacheDisk& operator=(const SmallCacheDisk&) = delete;
-  const std::string& SkipReason() const { return skipReason_; }
-
- private:
-  fs::path folder_;
-  std::string skipReason_;
-  bool mounted_ = false;
-};
-
 TEST_F(PackDownloadTest, AFullDiskFailsTheDownloadWithItsReasonAndDeletesTheFile) {
   const auto core = PublishCore("large", 512 * 1024);
   StartClient();
-  const SmallCacheDisk disk(Cache());
+  const Kelvox::Testing::SmallDisk disk(Cache());
   if (!disk.SkipReason().empty()) GTEST_SKIP() << disk.SkipReason();
   EXPECT_EQ(GetPacks({core}), std::nullopt);
   EXPECT_TRUE(log_.Contains("TAMSK_PATCH Android download failed status=16 reason=1006"));
