@@ -10,15 +10,6 @@ namespace {
 
 char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool IsUtf8(std::string_view text) {
-  for (size_t offset = 0; offset < text.size();) {
-    const Text::CodePointStep step = Text::NextCodePoint(text, offset);
-    if (!step.valid) return false;
-    offset += step.length;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool IsConfined(std::string_view name) {
@@ -26,7 +17,7 @@ bool IsConfined(std::string_view name) {
   if (name.find("..") != std::string_view::npos) return false;
   if (name.find('\\') != std::string_view::npos) return false;
   if (name.find('\0') != std::string_view::npos) return false;
-  return IsUtf8(name);
+  return Text::IsWellFormedUtf8(name);
 }
 
 std::string_view FileStem(std::string_view path) {

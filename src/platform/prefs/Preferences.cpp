@@ -30,17 +30,10 @@ constexpr std::string_view kStringTag = "string";
 constexpr std::string_view kIntTag = "int";
 constexpr std::string_view kFloatTag = "float";
 
-bool IsUtf8(std::string_view text) {
-  for (size_t offset = 0; offset < text.size();) {
-    const Text::CodePointStep step = Text::NextCodePoint(text, offset);
-    if (!step.valid) return false;
-    offset += step.length;
-  }
-  return true;
-}
-
 void RequireUtf8(std::string_view text, std::string_view what) {
-  if (!IsUtf8(text)) throw Error(ErrorKind::Argument, fmt::format("A preference {} must be valid UTF-8.", what));
+  if (!Text::IsWellFormedUtf8(text)) {
+    throw Error(ErrorKind::Argument, fmt::format("A preference {} must be valid UTF-8.", what));
+  }
 }
 
 bool FitsInt32(const json& value) {

@@ -83,6 +83,10 @@ std::optional<std::string> DecodeUtf8Strict(std::span<const uint8_t> bytes) {
   return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
+bool IsWellFormedUtf8(std::string_view text) {
+  return IsWellFormed(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
 CodePointStep NextCodePoint(std::string_view utf8, size_t offset) {
   const auto* p = reinterpret_cast<const uint8_t*>(utf8.data()) + offset;
   const size_t length = SequenceLength(p, utf8.size() - offset);

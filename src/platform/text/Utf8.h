@@ -14,6 +14,8 @@ namespace Kelvox::Platform::Text {
 // The bytes as a string when they are well-formed UTF-8; nullopt for overlongs, surrogates, code points above
 // U+10FFFF, stray continuation bytes and truncated sequences.
 std::optional<std::string> DecodeUtf8Strict(std::span<const uint8_t> bytes);
+// The same check on text already held as a string.
+bool IsWellFormedUtf8(std::string_view text);
 
 // One character read at an offset: a well-formed sequence of `length` bytes, or a single invalid byte
 // (valid == false, length == 1, codePoint holding the byte) so that walkers resynchronise on the next byte.
