@@ -59,10 +59,6 @@ constexpr std::chrono::seconds kCountdownStep{1};
 
 PatchBootstrap* instance = nullptr;
 
-void SetShown(Platform::Element& element, bool shown) {
-  element.InlineStyle().display = shown ? Platform::Display::Flex : Platform::Display::None;
-}
-
 void ShowInFront(PatchScreen& screen) {
   screen.Show();
   screen.BringToFront();
@@ -186,7 +182,7 @@ Platform::Subscription PatchBootstrap::OfferPrimary(std::string caption, std::fu
   Platform::Button& primary = screen_->Primary();
   primary.SetText(std::move(caption));
   Platform::Subscription hook = primary.OnClick(std::move(click));
-  SetShown(primary, true);
+  screen_->ShowPrimary(true);
   return hook;
 }
 
@@ -207,7 +203,7 @@ Routine PatchBootstrap::LaunchSteps() {
   PatchScreen& screen = *screen_;
   ShowInFront(screen);
   screen.ShowBackground(false);
-  SetShown(screen.Primary(), false);
+  screen.ShowPrimary(false);
   screen.SetTitle(GameText::T(kPreparing));
   screen.SetProgress(kIndeterminate);
 
@@ -304,7 +300,7 @@ Routine PatchBootstrap::CountDown() {
 Routine PatchBootstrap::Reload() {
   PatchScreen& screen = *screen_;
   ShowInFront(screen);
-  SetShown(screen.Primary(), false);
+  screen.ShowPrimary(false);
   screen.SetProgress(kIndeterminate);
   screen.SetStatus(GameText::T(kClosing));
   CloseSession();

@@ -124,6 +124,8 @@ void PatchScreen::SetStatus(std::string text) { message_->SetText(std::move(text
 
 void PatchScreen::ShowBackground(bool visible) { SetShown(*background_, visible); }
 
+void PatchScreen::ShowPrimary(bool visible) { SetShown(*primary_, visible); }
+
 void PatchScreen::SetProgress(float value) {
   // A non-finite value has no percent (and would be undefined as an integer), so it reads as indeterminate.
   int32_t percent = IndeterminatePercent;

@@ -46,6 +46,8 @@ class PatchScreen : public Platform::Element {
   void SetProgress(float value);
   // The patch routines' background callback.
   void ShowBackground(bool visible);
+  // Shows or hides the primary action; its caption and click are the caller's.
+  void ShowPrimary(bool visible);
   // Hidden until a caller gives it a caption and a click and shows it.
   Platform::Button& Primary() { return *primary_; }
   Platform::Button& Background() { return *background_; }

@@ -197,7 +197,7 @@ TEST_F(PatchScreenTest, TheOperationsDriveTheScreen) {
   EXPECT_EQ(backgroundClicks_, 0);
 
   screen_->Primary().SetText("Încearcă din nou");
-  screen_->Primary().InlineStyle().display = Platform::Display::Flex;
+  screen_->ShowPrimary(true);
   screen_->ShowBackground(true);
   ui_.Click("primary");
   ui_.Click("background");
