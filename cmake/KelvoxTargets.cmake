@@ -26,6 +26,23 @@ function(kelvox_library name dir)
   kelvox_warnings(${name})
 endfunction()
 
+# clang 14 cannot assemble coverage-instrumented coroutines built with AddressSanitizer ("Cannot represent a
+# difference across sections"): under the fuzz preset a file of `target` that holds routines keeps the sanitizers and
+# drops coverage, every other one keeps both. Files are judged by their text, read again when they change.
+function(kelvox_routines_without_fuzz_coverage target)
+  if(NOT KELVOX_FUZZ)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  foreach(source IN LISTS sources)
+    file(STRINGS "${source}" coroutine_lines REGEX "co_(await|return|yield)")
+    if(coroutine_lines)
+      set_property(SOURCE "${source}" APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize=fuzzer-no-link)
+    endif()
+  endforeach()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${sources})
+endfunction()
+
 # One GoogleTest executable per library; each test case becomes its own ctest entry.
 function(kelvox_test_executable name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp")
