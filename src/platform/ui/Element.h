@@ -132,6 +132,15 @@ class Element : public RefTarget {
     sideData_.emplace_back(key, std::move(value));
     return made;
   }
+  // The element's S when SideData made one, else null; never makes one.
+  template <class S>
+  const S* FindSideData() const {
+    const void* key = &SideKey<S>::id;
+    for (const auto& [k, value] : sideData_) {
+      if (k == key) return static_cast<const S*>(value.get());
+    }
+    return nullptr;
+  }
 
   // Rectangle in the parent's space: from the inline insets and sizes for absolute elements (percent of the
   // parent; left with right stretches), else from SetLayout.
