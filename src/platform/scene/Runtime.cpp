@@ -16,6 +16,7 @@
 #include "platform/http/HttpClient.h"
 #include "platform/input/InputSystem.h"
 #include "platform/prefs/Preferences.h"
+#include "platform/render/RenderSettings.h"
 #include "platform/scene/FrameTime.h"
 #include "platform/scene/RoutineScheduler.h"
 #include "platform/scene/SceneManager.h"
@@ -58,6 +59,7 @@ Runtime::Runtime(RuntimeOptions options)
   application_ = &Own(std::make_shared<Application>(ApplicationOptions{
       options_.arguments, options_.environment, options_.dataFolder, options_.urlOpener}));
   screen_ = &Own(std::make_shared<Screen>());
+  Own(std::make_shared<RenderSettings>());
   preferences_ = &Own(std::make_shared<Preferences>(options_.dataFolder));
   input_ = &Own(std::make_shared<InputSystem>());
   ui_ = &Own(std::make_shared<UiSystem>());
