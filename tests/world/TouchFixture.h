@@ -85,7 +85,10 @@ class TouchFixture : public Network::Testing::ContentFixture {
     panelRoot.SetPicking(Platform::PickingMode::Ignore);
     root_ = &panelRoot.Add<Element>("document");
     root_->SetPicking(Platform::PickingMode::Ignore);
-    root_->SetLayout({0, 0, 1280, 720});
+    // Stretched over the panel, as a document root is.
+    Platform::Style& fill = root_->InlineStyle();
+    fill.position = Platform::Position::Absolute;
+    fill.left = fill.top = fill.right = fill.bottom = Platform::Length::Px(0);
     const auto wanted = [&](std::string_view name) { return !omitted.contains(std::string(name)); };
     if (wanted("skill-quickbar")) {
       Element& bar = root_->Add<Element>("skill-quickbar");
