@@ -1,5 +1,7 @@
 // Per-frame layout: the safe container follows the screen's safe area (written only when the area or the panel
 // size changed), the frame-rate read-out, and the level badges with their rank textures.
+#include "world/MobileControls.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 #include "platform/scene/FrameTime.h"
 #include "platform/scene/Runtime.h"
 #include "platform/ui/Style.h"
-#include "world/MobileControls.h"
 
 namespace Kelvox::World {
 
@@ -95,9 +96,8 @@ void MobileControls::SetLevelBadge(Platform::Label* badge, int32_t level) {
   if (badge->Text() == text) return;
   badge->SetText(std::move(text));
   // A missing texture clears the image rather than leaving another rank's.
-  badge->InlineStyle().backgroundImage =
-      Platform::AssetRef<Platform::Texture>(Network::PatchContent::Load<Platform::Texture>(
-          fmt::format(fmt::runtime(RankTexturePattern), RankOf(level))));
+  badge->InlineStyle().backgroundImage = Platform::AssetRef<Platform::Texture>(
+      Network::PatchContent::Load<Platform::Texture>(fmt::format(fmt::runtime(RankTexturePattern), RankOf(level))));
 }
 
 }  // namespace Kelvox::World

@@ -1,5 +1,7 @@
 // Gesture reading: which touch owns the stick or the attack button, which are the two free world fingers, and
 // how they become the stick vector, taps, camera orbit and pinch zoom of one frame.
+#include "world/MobileControls.h"
+
 #include <cmath>
 
 #include "platform/app/Application.h"
@@ -8,7 +10,6 @@
 #include "platform/input/Mouse.h"
 #include "platform/scene/Runtime.h"
 #include "platform/ui/Panel.h"
-#include "world/MobileControls.h"
 
 namespace Kelvox::World {
 

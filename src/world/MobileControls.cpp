@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <utility>
@@ -24,17 +25,19 @@ using Platform::PickingMode;
 using Command = MobileControls::Command;
 
 constexpr std::array<std::string_view, MobileControls::CommandCount> CommandNames{
-    "Chat",    "Inventory", "Character", "Skills",    "Quests",     "Emotions",     "Whisper", "Friends",
-    "HpPotion", "SpPotion", "PotionOptions", "Pvp",   "Pickup",     "Options",      "Guild",   "Switchbot",
-    "Gifts",   "PlayerShops", "PremiumShop", "Alchemy", "Reset",    "ChangeCharacter"};
+    "Chat",     "Inventory",   "Character",     "Skills",  "Quests", "Emotions",       "Whisper", "Friends",
+    "HpPotion", "SpPotion",    "PotionOptions", "Pvp",     "Pickup", "Options",        "Guild",   "Switchbot",
+    "Gifts",    "PlayerShops", "PremiumShop",   "Alchemy", "Reset",  "ChangeCharacter"};
 
-struct QuickLink {
-  std::string_view id;
-  std::string_view label;
-  std::string_view icon;
+// A button that runs one command: a quick link (name after the prefix, label, icon) or a dock button (name, title,
+// art).
+struct Shortcut {
+  std::string_view name;
+  std::string_view title;
+  std::string_view art;
   Command command;
 };
-constexpr std::array<QuickLink, 6> QuickLinks{{
+constexpr std::array<Shortcut, 6> QuickLinks{{
     {"character", "Personaj", "helmet", Command::Character},
     {"skills", "Competențe", "weapons", Command::Skills},
     {"inventory", "Inventar", "chest", Command::Inventory},
@@ -43,13 +46,7 @@ constexpr std::array<QuickLink, 6> QuickLinks{{
     {"contacts", "Prieteni", "contacts", Command::Friends},
 }};
 
-struct DockEntry {
-  std::string_view name;
-  std::string_view title;
-  std::string_view art;
-  Command command;
-};
-constexpr std::array<DockEntry, 5> Dock{{
+constexpr std::array<Shortcut, 5> Dock{{
     {MobileControls::SuppliesName, "Inventar", "touch-dock-inventory", Command::Inventory},
     {"touch-side-skills", "Competențe", "touch-dock-skills", Command::Skills},
     {"touch-emotions", "Emoții", "touch-dock-emotions", Command::Emotions},
@@ -96,12 +93,18 @@ constexpr std::string_view ChangeCharacterTitle = "Schimbă personajul";
 
 // Document windows that join the safe area at construction, and those that join it on every world entry (the
 // later ones may be created by panels in between).
-constexpr std::array<std::string_view, 9> EarlyWindows{
-    MobileControls::MapToggleName, "picker", MobileControls::OnlineToggleName, "online-panel",
-    MobileControls::PlayerHealthName, "target-board", "skill-panel", "quest-dialog", "restart-dialog"};
-constexpr std::array<std::string_view, 9> LateWindows{
-    "inventory-window", "character-window", "quest-journal", "quest-confirm", "quest-letter-holder",
-    "game-chat", "chat-history", "whisper-window", "whisper-contacts"};
+constexpr std::array<std::string_view, 9> EarlyWindows{MobileControls::MapToggleName,
+                                                       "picker",
+                                                       MobileControls::OnlineToggleName,
+                                                       "online-panel",
+                                                       MobileControls::PlayerHealthName,
+                                                       "target-board",
+                                                       "skill-panel",
+                                                       "quest-dialog",
+                                                       "restart-dialog"};
+constexpr std::array<std::string_view, 9> LateWindows{"inventory-window", "character-window",    "quest-journal",
+                                                      "quest-confirm",    "quest-letter-holder", "game-chat",
+                                                      "chat-history",     "whisper-window",      "whisper-contacts"};
 
 constexpr std::string_view MenuEntryClass = "touch-menu-entry";
 constexpr std::string_view MapsTitle = "Hărți";
@@ -118,8 +121,7 @@ std::string MenuEntryName(Command command) {
 
 // Outside the world only the entry that returns to the start shows.
 bool EntryShown(std::string_view name, bool inWorld) {
-  static const std::string ResetEntry = MenuEntryName(Command::Reset);
-  return name == ResetEntry ? !inWorld : inWorld;
+  return name == MenuEntryName(Command::Reset) ? !inWorld : inWorld;
 }
 
 void AddClasses(Element& element, std::string_view classes) {
@@ -193,8 +195,7 @@ T* MobileControls::Required(std::string_view name) {
   return found;
 }
 
-Element& MobileControls::MakeElement(Element& parent, std::string name, std::string_view classes,
-                                     PickingMode picking) {
+Element& MobileControls::MakeElement(Element& parent, std::string name, std::string_view classes, PickingMode picking) {
   Element& element = parent.Add<Element>(std::move(name));
   AddClasses(element, classes);
   element.SetPicking(picking);
@@ -232,9 +233,9 @@ void MobileControls::BuildShortcuts(Element& safe) {
   });
   Element& links = MakeElement(shortcuts, "touch-quick-links", "touch-quick-links", PickingMode::Ignore);
   quickLinks_ = &links;
-  for (const QuickLink& link : QuickLinks) {
-    MakeButton(links, fmt::format("{}{}", QuickLinkPrefix, link.id), link.label, fmt::format("touch-{}-icon", link.icon),
-               [this, command = link.command] { Run(command); });
+  for (const Shortcut& link : QuickLinks) {
+    MakeButton(links, fmt::format("{}{}", QuickLinkPrefix, link.name), link.title,
+               fmt::format("touch-{}-icon", link.art), [this, command = link.command] { Run(command); });
   }
   MakeButton(shortcuts, "touch-menu-button", "Comenzi și ferestre", "touch-menu-icon", [this] { ToggleMenu(); });
 }
@@ -265,7 +266,7 @@ void MobileControls::DecorateQuickbar(Element& combat) {
 }
 
 void MobileControls::BuildDock() {
-  for (const DockEntry& entry : Dock) {
+  for (const Shortcut& entry : Dock) {
     Button& button = MakeDockButton(std::string(entry.name), entry.title, entry.art, entry.command);
     if (entry.command == Command::Pickup) pickup_ = &button;
     if (entry.command == Command::Chat) chat_ = &button;
@@ -317,7 +318,7 @@ Button& MobileControls::MakeMenuEntry(std::string_view title, Command command) {
 void MobileControls::MoveWindow(std::string_view name) {
   Element* safe = safe_.Get();
   Element* window = root_ ? root_->Find(name) : nullptr;
-  if (safe == nullptr || window == nullptr || window->Parent() == nullptr || window->Contains(safe)) return;
+  if (safe == nullptr || window == nullptr || window->Contains(safe)) return;
   safe->Adopt(*window);
 }
 

@@ -1,7 +1,6 @@
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <fmt/format.h>
 
 #include <string>
 #include <vector>
@@ -168,8 +167,9 @@ TEST_F(MobileControlsBuildTest, TranslatesItsTextsButNotTheReadOutsAndNames) {
       {"touch-open-changecharacter", Marked("Schimbă personajul"), ""},
       {"toggle", Marked("Hărți"), ""},
       {"online-toggle", "Joc online", ""},
-      {"controls", Marked("Joystick pentru deplasare · Atinge lumea pentru a selecta · Glisează pentru cameră · "
-                          "Două degete pentru zoom"),
+      {"controls",
+       Marked("Joystick pentru deplasare · Atinge lumea pentru a selecta · Glisează pentru cameră · "
+              "Două degete pentru zoom"),
        ""},
       {"touch-frame-rate", "— FPS", ""},
       {"touch-player-level", "", ""},

@@ -33,7 +33,8 @@ class MobileControlsLayoutTest : public TouchFixture {
   bool Marked() { return SafeInsets().left == Length::Px(-1); }
   std::string FrameRateText() { return Named<Platform::Label>("touch-frame-rate").Text(); }
   // Frames of `seconds`, laying the HUD out after each as the scene entry does; `drawn` says which render.
-  void Run(int frames, double seconds, const std::function<bool(int)>& drawn = [](int) { return true; }) {
+  void Run(
+      int frames, double seconds, const std::function<bool(int)>& drawn = [](int) { return true; }) {
     for (int i = 0; i < frames; ++i) {
       Frames(1, seconds);
       Platform::RenderSettings::SetWillCurrentFrameRender(drawn(i));

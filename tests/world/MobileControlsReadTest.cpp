@@ -52,7 +52,9 @@ TEST_F(MobileControlsReadTest, StickHasADeadZoneAndReachesFullStrengthAtTheRim) 
       {"just past it", {0, 20}, {0, -strength}, {0, 20}},
       {"up at the rim is forward", {0, -StickRadius}, {0, 1}, {0, -StickRadius}},
       {"beyond the rim is clamped", {90, 0}, {1, 0}, {StickRadius, 0}},
-      {"diagonal", {-70, -70}, {-std::sqrt(0.5f), std::sqrt(0.5f)},
+      {"diagonal",
+       {-70, -70},
+       {-std::sqrt(0.5f), std::sqrt(0.5f)},
        {-StickRadius * std::sqrt(0.5f), -StickRadius * std::sqrt(0.5f)}},
   };
   for (const Case& c : cases) {
@@ -222,13 +224,10 @@ TEST_F(MobileControlsReadTest, InactiveFramesAreEmptyAndReleaseEveryRole) {
   Element holder;
   holder.Add<Element>("slot");
   const std::vector<Case> cases{
-      {"not in the world", [this] { controls_->SetWorld(false); },
-       [this] { controls_->SetWorld(true); }},
+      {"not in the world", [this] { controls_->SetWorld(false); }, [this] { controls_->SetWorld(true); }},
       {"not active", [] {}, [] {}, false},
-      {"menu open", [this] { controls_->ShowMenu(true, true); },
-       [this] { controls_->ShowMenu(false, true); }},
-      {"root detached",
-       [this, &holder] { holder.Children()[0]->Adopt(*root_); },
+      {"menu open", [this] { controls_->ShowMenu(true, true); }, [this] { controls_->ShowMenu(false, true); }},
+      {"root detached", [this, &holder] { holder.Children()[0]->Adopt(*root_); },
        [this] { document_->Root().Adopt(*root_); }},
   };
   for (const Case& c : cases) {

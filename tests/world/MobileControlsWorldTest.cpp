@@ -34,8 +34,8 @@ class MobileControlsWorldTest : public TouchFixture {
 
 TEST_F(MobileControlsWorldTest, OutsideTheWorldOnlyTheResetEntryAndTheQuickbarShow) {
   Build();
-  for (const char* hidden : {"touch-safe", "touch-chat", "touch-pickup", "touch-premium-shop", "touch-side",
-                             "touch-potions"}) {
+  for (const char* hidden :
+       {"touch-safe", "touch-chat", "touch-pickup", "touch-premium-shop", "touch-side", "touch-potions"}) {
     EXPECT_FALSE(Shown(hidden)) << hidden;
   }
   EXPECT_FALSE(Named("touch-quick-links").Enabled());
@@ -69,20 +69,33 @@ TEST_F(MobileControlsWorldTest, EveryButtonClosesTheMenuReleasesTheTouchesAndSen
     bool inMenu;
   };
   const std::vector<Case> cases{
-      {"touch-quick-character", Command::Character, false}, {"touch-quick-skills", Command::Skills, false},
-      {"touch-quick-inventory", Command::Inventory, false}, {"touch-quick-quests", Command::Quests, false},
-      {"touch-quick-whisper", Command::Whisper, false},     {"touch-quick-contacts", Command::Friends, false},
-      {"touch-supplies", Command::Inventory, false},        {"touch-side-skills", Command::Skills, false},
-      {"touch-emotions", Command::Emotions, false},         {"touch-pickup", Command::Pickup, false},
-      {"touch-chat", Command::Chat, false},                 {"touch-premium-shop", Command::PremiumShop, false},
-      {"touch-hp-potion", Command::HpPotion, false},        {"touch-sp-potion", Command::SpPotion, false},
+      {"touch-quick-character", Command::Character, false},
+      {"touch-quick-skills", Command::Skills, false},
+      {"touch-quick-inventory", Command::Inventory, false},
+      {"touch-quick-quests", Command::Quests, false},
+      {"touch-quick-whisper", Command::Whisper, false},
+      {"touch-quick-contacts", Command::Friends, false},
+      {"touch-supplies", Command::Inventory, false},
+      {"touch-side-skills", Command::Skills, false},
+      {"touch-emotions", Command::Emotions, false},
+      {"touch-pickup", Command::Pickup, false},
+      {"touch-chat", Command::Chat, false},
+      {"touch-premium-shop", Command::PremiumShop, false},
+      {"touch-hp-potion", Command::HpPotion, false},
+      {"touch-sp-potion", Command::SpPotion, false},
       {"touch-potions-options", Command::PotionOptions, false},
-      {"touch-open-character", Command::Character, true},   {"touch-open-skills", Command::Skills, true},
-      {"touch-open-inventory", Command::Inventory, true},   {"touch-open-quests", Command::Quests, true},
-      {"touch-open-friends", Command::Friends, true},       {"touch-open-whisper", Command::Whisper, true},
-      {"touch-open-guild", Command::Guild, true},           {"touch-open-pvp", Command::Pvp, true},
-      {"touch-open-switchbot", Command::Switchbot, true},   {"touch-open-gifts", Command::Gifts, true},
-      {"touch-open-playershops", Command::PlayerShops, true}, {"touch-open-alchemy", Command::Alchemy, true},
+      {"touch-open-character", Command::Character, true},
+      {"touch-open-skills", Command::Skills, true},
+      {"touch-open-inventory", Command::Inventory, true},
+      {"touch-open-quests", Command::Quests, true},
+      {"touch-open-friends", Command::Friends, true},
+      {"touch-open-whisper", Command::Whisper, true},
+      {"touch-open-guild", Command::Guild, true},
+      {"touch-open-pvp", Command::Pvp, true},
+      {"touch-open-switchbot", Command::Switchbot, true},
+      {"touch-open-gifts", Command::Gifts, true},
+      {"touch-open-playershops", Command::PlayerShops, true},
+      {"touch-open-alchemy", Command::Alchemy, true},
       {"touch-open-options", Command::Options, true},
       {"touch-open-changecharacter", Command::ChangeCharacter, true},
   };

@@ -44,7 +44,7 @@ class MobilePanelMotionTest : public Platform::Testing::RuntimeFixture {
   };
   Look Now() const {
     const auto& style = window_->InlineStyle();
-    return {style.display.value_or(Display::Flex), style.opacity, style.scale, window_->Picking(), window_->Enabled(),
+    return {style.display.value_or(Display::Flex),   style.opacity, style.scale, window_->Picking(), window_->Enabled(),
             window_->HasClass("mobile-panel-motion")};
   }
   void Ms(double milliseconds) { Frames(1, milliseconds / 1000); }

@@ -39,11 +39,36 @@ using Frame = MobileControls::Frame;
 // Every source text the controls show, so the catalog can mark each translation.
 inline const std::vector<std::string>& TranslatedTexts() {
   static const std::vector<std::string> texts{
-      "Personaj", "Competențe", "Inventar", "Misiuni", "Mesaje private", "Prieteni", "Emoții", "Ridică", "Chat",
-      "Licoare de PV", "Licoare de PM", "PV", "PM", "Auto", "Setează licorile automate", "Breaslă", "Mod PvP",
-      "Schimbă bonusuri", "Cadouri", "Magazinele mele", "Alchimie", "Setări", "Revino la start",
-      "Schimbă personajul", "Restrânge accesul rapid", "Comenzi și ferestre", "Deplasare", "Atac de bază",
-      "Magazin de diamante", "Hărți",
+      "Personaj",
+      "Competențe",
+      "Inventar",
+      "Misiuni",
+      "Mesaje private",
+      "Prieteni",
+      "Emoții",
+      "Ridică",
+      "Chat",
+      "Licoare de PV",
+      "Licoare de PM",
+      "PV",
+      "PM",
+      "Auto",
+      "Setează licorile automate",
+      "Breaslă",
+      "Mod PvP",
+      "Schimbă bonusuri",
+      "Cadouri",
+      "Magazinele mele",
+      "Alchimie",
+      "Setări",
+      "Revino la start",
+      "Schimbă personajul",
+      "Restrânge accesul rapid",
+      "Comenzi și ferestre",
+      "Deplasare",
+      "Atac de bază",
+      "Magazin de diamante",
+      "Hărți",
       "Joystick pentru deplasare · Atinge lumea pentru a selecta · Glisează pentru cameră · Două degete pentru zoom"};
   return texts;
 }
@@ -63,7 +88,8 @@ class TouchFixture : public Network::Testing::ContentFixture {
 
   TouchFixture() {
     nlohmann::json entries = nlohmann::json::array();
-    for (const std::string& text : TranslatedTexts()) entries.push_back({{"key", "text." + text}, {"text", Marked(text)}});
+    for (const std::string& text : TranslatedTexts())
+      entries.push_back({{"key", "text." + text}, {"text", Marked(text)}});
     WriteResource("KelvoxLocalization/en/main.json", nlohmann::json{{"entries", entries}}.dump());
   }
 
@@ -118,9 +144,7 @@ class TouchFixture : public Network::Testing::ContentFixture {
   }
 
   // As the map scene's entry answers: any pickable element under the point is UI.
-  bool BlocksWorld(Vec2 screen) const {
-    return document_->GetPanel().Pick(controls_->PanelPoint(screen)) != nullptr;
-  }
+  bool BlocksWorld(Vec2 screen) const { return document_->GetPanel().Pick(controls_->PanelPoint(screen)) != nullptr; }
 
   Element& Named(std::string_view name) { return ui_->Get(name); }
   template <class T>
