@@ -17,6 +17,7 @@
 #include "platform/core/SecretBytes.h"
 #include "protocol/KelvoChannel.h"
 #include "protocol/KelvoLogin.h"
+#include "protocol/support/OnlineSessionFixture.h"
 
 namespace Kelvox::Testing {
 namespace {
@@ -109,6 +110,21 @@ TEST_F(LoginDevServerTest, AuthenticatesTheAccountWithAFreshLoginKeyEachTime) {
   ASSERT_EQ(packet.Size(), 65u);
   EXPECT_EQ(packet.U8(0), KelvoLogin::Login3);
   EXPECT_TRUE(std::ranges::equal(packet.Slice(49, 16), first.ClientKey.Data()));
+}
+
+TEST_F(LoginDevServerTest, JoinsEverySessionThreadOnceItsConnectionEnded) {
+  constexpr int Connections = 50;
+  std::vector<std::unique_ptr<Platform::ByteStream>> open;
+  for (int i = 0; i < Connections; ++i) {
+    open.push_back(Platform::TcpConnector::Default().Connect(address_.Ip(), LocalGameServer::AuthPort, {}));
+  }
+  EXPECT_TRUE(Eventually([&] { return server_->SessionCount() == Connections; }, Patience));
+  for (auto& connection : open) connection->Close();
+  EXPECT_TRUE(Eventually([&] { return server_->SessionCount() == 0; }, Patience)) << server_->SessionCount();
+
+  // The server still serves after reaping.
+  EXPECT_EQ(Authenticate(Login, Password).Status, "OK");
+  EXPECT_TRUE(Eventually([&] { return server_->SessionCount() == 0; }, Patience));
 }
 
 TEST_F(LoginDevServerTest, GameLoginAcceptsOnlyTheTicketGrantedLast) {

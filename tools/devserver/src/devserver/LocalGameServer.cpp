@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <iterator>
 #include <fmt/format.h>
 
 #include "devserver/AuthSession.h"
@@ -38,12 +39,30 @@ void LocalGameServer::Stop() {
   for (std::jthread* serving : {&authThread_, &gameThread_, &warpThread_}) {
     if (serving->joinable()) serving->join();
   }
-  std::vector<std::jthread> sessions;
+  std::list<SessionThread> sessions;
   {
     const std::lock_guard lock(mutex_);
     sessions.swap(sessions_);
   }
-  for (std::jthread& session : sessions) session.join();
+  for (SessionThread& session : sessions) session.thread.join();
+}
+
+size_t LocalGameServer::SessionCount() const {
+  const std::lock_guard lock(mutex_);
+  return sessions_.size();
+}
+
+void LocalGameServer::ReapEnded() {
+  std::list<SessionThread> ended;
+  {
+    const std::lock_guard lock(mutex_);
+    for (auto session = sessions_.begin(); session != sessions_.end();) {
+      const auto next = std::next(session);
+      if (session->ended.load()) ended.splice(ended.end(), sessions_, session);
+      session = next;
+    }
+  }
+  for (SessionThread& session : ended) session.thread.join();
 }
 
 std::vector<std::string> LocalGameServer::Failures() const {
@@ -69,12 +88,17 @@ bool LocalGameServer::HangUp(const std::string& login) {
 
 void LocalGameServer::Serve(DevServer& server, Service service) {
   for (int number = 1; !stopping_;) {
+    // A finished thread still holds its stack until joined: without this, a long run exhausts the address space.
+    ReapEnded();
     std::unique_ptr<DevConnection> connection = server.TryAccept(AcceptSlice);
     if (!connection) continue;
     const std::lock_guard lock(mutex_);
-    sessions_.emplace_back([this, connection = std::move(connection), service, port = server.Port(), current = number++] {
-      RunSession(*connection, service, port, current);
-    });
+    SessionThread& session = sessions_.emplace_back();
+    session.thread = std::jthread(
+        [this, &session, connection = std::move(connection), service, port = server.Port(), current = number++] {
+          RunSession(*connection, service, port, current);
+          session.ended.store(true);
+        });
   }
 }
 

@@ -5,6 +5,7 @@
 // packets, whole or a piece at a time, or hang it up. Runs until stopped or destroyed.
 
 #include <atomic>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -52,6 +53,8 @@ class LocalGameServer {
   const PacketRecord& Record() const { return record_; }
   // One line per session that ended with an error, in the order they ended.
   std::vector<std::string> Failures() const;
+  // Sessions whose thread has not been joined yet: running ones, and ended ones the next accept slice reaps.
+  size_t SessionCount() const;
 
   // Sends bytes in clear to the account's live game session; false when it has none. When this returns, the
   // bytes are on their way to the client.
@@ -64,8 +67,16 @@ class LocalGameServer {
   bool HangUp(const std::string& login);
 
  private:
+  // A session's thread; `ended` is set as its last step, so that joining it then cannot block.
+  struct SessionThread {
+    std::atomic<bool> ended{false};
+    std::jthread thread;
+  };
+
   void Serve(DevServer& server, Service service);
   void RunSession(DevConnection& connection, Service service, int port, int number);
+  // Joins and forgets the sessions that have ended.
+  void ReapEnded();
 
   GameWorld& world_;
   const Platform::MonotonicClock& clock_;
@@ -77,7 +88,7 @@ class LocalGameServer {
   std::atomic<bool> stopping_{false};
   mutable std::mutex mutex_;
   std::vector<std::string> failures_;
-  std::vector<std::jthread> sessions_;
+  std::list<SessionThread> sessions_;
   // Last, so that they start once everything they use exists.
   std::jthread authThread_;
   std::jthread gameThread_;
