@@ -11,6 +11,7 @@
 #include "platform/core/CompletionQueue.h"
 #include "platform/core/MonotonicClock.h"
 #include "platform/http/HttpClient.h"
+#include "platform/net/TcpConnector.h"
 #include "platform/text/Base64.h"
 
 namespace Kelvox::PatchServer {
@@ -144,6 +145,54 @@ TEST_F(PatchServerTest, TheLogKeepsEachRequestWithItsHeadersAndStatus) {
   EXPECT_EQ(server_.Server().RequestsFor("public/file.bin").size(), 1u);
 }
 
+// Clients that open a connection and say nothing, as a stalled or hostile client would.
+class SlowClientsTest : public PatchServerTest {
+ protected:
+  // One at a time, each taken into service before the next, as the library's listen backlog is short.
+  bool ConnectSlowClients(size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      slow_.push_back(Platform::TcpConnector::Default().Connect(server_.Ip(), server_.Port(), {}));
+      if (!InServiceReaches(slow_.size())) return false;
+    }
+    return true;
+  }
+  // Real-time wait for the serving threads to take the connections; no time-out is waited out.
+  bool InServiceReaches(size_t count) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (server_.Server().ConnectionsInService() != count) {
+      if (std::chrono::steady_clock::now() >= limit) return false;
+      std::this_thread::yield();
+    }
+    return true;
+  }
+  // None of the slow clients was cut by the server.
+  bool AllStillConnected() {
+    return std::ranges::none_of(slow_, [](auto& client) { return client->PollReadable(std::chrono::milliseconds(0)); });
+  }
+
+  std::vector<std::unique_ptr<Platform::ByteStream>> slow_;
+};
+
+TEST_F(SlowClientsTest, AnotherRequestIsAnsweredWhileTwentySlowClientsHoldTheirConnections) {
+  ASSERT_TRUE(ConnectSlowClients(20));
+  const HttpResponse& answer = Fetch("public/file.bin");
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_EQ(answer.Text(), file_);
+  EXPECT_TRUE(AllStillConnected());
+}
+
+TEST_F(SlowClientsTest, AConnectionPastTheCapIsRefusedAtOnceAndServedOnceOneCloses) {
+  ASSERT_TRUE(ConnectSlowClients(PatchServer::kConnectionCap));
+  const HttpResponse& refused = Fetch("public/file.bin");
+  EXPECT_FALSE(refused.succeeded);
+  EXPECT_EQ(refused.status, 0);
+  EXPECT_TRUE(AllStillConnected());
+
+  slow_.back()->Close();
+  slow_.pop_back();
+  ASSERT_TRUE(InServiceReaches(PatchServer::kConnectionCap - 1));
+  EXPECT_EQ(Fetch("public/file.bin").status, 200);
+}
 
 constexpr std::string_view kAccounts = "alice:pa\"ss:w0rd\nbob:builder\n";
 

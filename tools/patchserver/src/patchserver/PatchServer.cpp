@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "patchserver/ConnectionPool.h"
 #include "patchserver/HttpStatus.h"
 #include "patchserver/PremiumAccess.h"
 
@@ -28,6 +29,12 @@ using namespace HttpStatus;
 constexpr size_t kMaxFileName = 255;
 // Stopping waits for idle kept-alive connections; a short wait keeps test teardown quick.
 constexpr time_t kKeepAliveSeconds = 1;
+constexpr size_t kKeepAliveRequests = 100;
+// Each single read or write of a connection; a client that stalls longer is cut.
+constexpr time_t kReadSeconds = 5;
+constexpr time_t kWriteSeconds = 5;
+// Connections past the cap are refused by threads of their own, so refusing never takes a serving thread.
+constexpr size_t kRefusalThreads = 2;
 constexpr std::string_view kFileType = "application/octet-stream";
 constexpr std::string_view kJsonType = "application/json";
 
@@ -122,6 +129,7 @@ struct PatchServer::State {
   httplib::SSLServer server;
   PremiumAccess access;
   int port = 0;
+  std::atomic<size_t> inService{0};
   std::thread listener;
   std::atomic<bool> listenerEnded{false};
   mutable std::mutex mutex;
@@ -277,6 +285,18 @@ PatchServer::PatchServer(PatchServerOptions options) : state_(std::make_shared<S
                              " or key " + state.options.privateKey.string() + ".");
   }
   state.server.set_keep_alive_timeout(kKeepAliveSeconds);
+  state.server.set_keep_alive_max_count(kKeepAliveRequests);
+  state.server.set_read_timeout(kReadSeconds);
+  state.server.set_write_timeout(kWriteSeconds);
+  state.server.new_task_queue = [&state] { return new ConnectionPool(kConnectionCap, kRefusalThreads, state.inService); };
+  SSL_CTX_set_client_hello_cb(
+      state.server.ssl_context(),
+      [](SSL*, int* alert, void*) {
+        if (!ConnectionPool::Refusing()) return SSL_CLIENT_HELLO_SUCCESS;
+        *alert = SSL_AD_INTERNAL_ERROR;
+        return SSL_CLIENT_HELLO_ERROR;
+      },
+      nullptr);
   state.server.set_payload_max_length(kMaxRequestBody);
   // Routing by hand keeps the library's pattern matching away from request paths, and clearing its parsed
   // ranges leaves Range to us, so the knobs shape partial responses too. The library reads a request body only
@@ -313,6 +333,7 @@ PatchServer::~PatchServer() { Stop(); }
 const std::string& PatchServer::Host() const { return state_->options.host; }
 int PatchServer::Port() const { return state_->port; }
 const std::filesystem::path& PatchServer::Root() const { return state_->options.root; }
+size_t PatchServer::ConnectionsInService() const { return state_->inService.load(); }
 
 void PatchServer::SetAccounts(std::optional<DevServer::AccountStore> accounts) {
   state_->access.SetAccounts(std::move(accounts));

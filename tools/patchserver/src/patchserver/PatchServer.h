@@ -44,6 +44,9 @@ class PatchServer {
   static constexpr std::string_view kAuthorize = "authorize";
   // Longer request bodies are refused before they are read.
   static constexpr size_t kMaxRequestBody = 64 * 1024;
+  // Connections served at once, each on a thread of its own; one more is refused at its TLS opening, so slow
+  // clients cannot hold every thread while others wait.
+  static constexpr size_t kConnectionCap = 32;
 
   // std::runtime_error when the certificate or key cannot be loaded or the address cannot be bound.
   explicit PatchServer(PatchServerOptions options);
@@ -55,6 +58,8 @@ class PatchServer {
   const std::string& Host() const;
   int Port() const;
   const std::filesystem::path& Root() const;
+  // Connections accepted and not yet closed, refused ones not counted.
+  size_t ConnectionsInService() const;
 
   // For authorisations from now on.
   void SetAccounts(std::optional<DevServer::AccountStore> accounts);
