@@ -84,23 +84,40 @@ struct OnlineSession::Shared {
     std::vector<WindowCell> Items{};
   };
 
+  // A world command with the number of the last movement given before it: the server judges a command from
+  // the last position it has, so that movement (or a later one) goes out first.
+  template <class T>
+  struct Queued {
+    T Command{};
+    uint64_t AfterMove = 0;
+  };
+  template <class T>
+  using CommandQueue = Platform::ConcurrentQueue<Queued<T>>;
+
+  struct NumberedMove {
+    Move Movement{};
+    uint64_t Number = 0;
+  };
+
   Platform::ConcurrentQueue<Update> incoming;
   Platform::ConcurrentQueue<RosterAction> rosterActions;
-  Platform::ConcurrentQueue<Action> actions;
-  Platform::ConcurrentQueue<Message> messages;
-  Platform::ConcurrentQueue<std::string> questInputs;
-  Platform::ConcurrentQueue<Shot> shots;
-  Platform::ConcurrentQueue<ExchangeCommand> exchanges;
-  Platform::ConcurrentQueue<MessengerCommand> messenger;
-  Platform::ConcurrentQueue<PartyCommand> party;
-  Platform::ConcurrentQueue<GuildCommand> guild;
-  Platform::ConcurrentQueue<WindowMove> windowMoves;
-  Platform::ConcurrentQueue<SwitchbotCommand> switchbot;
-  Platform::ConcurrentQueue<PlayerShopCommand> playerShops;
-  Platform::ConcurrentQueue<AlchemyCommand> alchemyActions;
+  CommandQueue<Action> actions;
+  CommandQueue<Message> messages;
+  CommandQueue<std::string> questInputs;
+  CommandQueue<Shot> shots;
+  CommandQueue<ExchangeCommand> exchanges;
+  CommandQueue<MessengerCommand> messenger;
+  CommandQueue<PartyCommand> party;
+  CommandQueue<GuildCommand> guild;
+  CommandQueue<WindowMove> windowMoves;
+  CommandQueue<SwitchbotCommand> switchbot;
+  CommandQueue<PlayerShopCommand> playerShops;
+  CommandQueue<AlchemyCommand> alchemyActions;
 
   std::mutex moveGate;
-  std::optional<Move> pendingMove;
+  std::optional<NumberedMove> pendingMove;
+  // How many movements were given; written under moveGate, read by the main thread as it queues a command.
+  std::atomic<uint64_t> moves{0};
 
   std::atomic<int32_t> selection{-1};
   // Also the transports' cancel flag: a wait in progress ends at its next slice.
@@ -128,8 +145,8 @@ struct OnlineSession::Shared {
     TakeMove();
     actions.Clear();
     // A dropped line may be a storage password command: it is wiped like one that was sent.
-    Message dropped;
-    while (messages.TryDequeue(dropped)) Platform::SecureWipe(TextBytes(dropped.Text));
+    Queued<Message> dropped;
+    while (messages.TryDequeue(dropped)) Platform::SecureWipe(TextBytes(dropped.Command.Text));
     questInputs.Clear();
     shots.Clear();
     exchanges.Clear();
@@ -142,7 +159,13 @@ struct OnlineSession::Shared {
     alchemyActions.Clear();
   }
 
-  std::optional<Move> TakeMove() {
+  void GiveMove(Move move) {
+    std::lock_guard lock(moveGate);
+    pendingMove = NumberedMove{move, moves.load() + 1};
+    moves.store(pendingMove->Number);
+  }
+
+  std::optional<NumberedMove> TakeMove() {
     std::lock_guard lock(moveGate);
     return std::exchange(pendingMove, std::nullopt);
   }
@@ -151,9 +174,13 @@ struct OnlineSession::Shared {
     return {reinterpret_cast<uint8_t*>(text.data()), text.size()};
   }
 
+  void OfferRosterAction(RosterAction action) {
+    if (!ended.load()) rosterActions.Enqueue(std::move(action));
+  }
+
   template <class T>
-  void Offer(Platform::ConcurrentQueue<T>& queue, T item) {
-    if (!ended.load()) queue.Enqueue(std::move(item));
+  void Offer(CommandQueue<T>& queue, T command) {
+    if (!ended.load()) queue.Enqueue({std::move(command), moves.load()});
   }
 };
 

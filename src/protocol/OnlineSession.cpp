@@ -49,15 +49,15 @@ bool OnlineSession::TryRead(Update& update) {
 void OnlineSession::Select(uint8_t slot) { shared_->selection.exchange(slot); }
 
 void OnlineSession::ChooseEmpire(uint8_t empire) {
-  shared_->Offer(shared_->rosterActions, {EmpireAction, empire, {}, 0});
+  shared_->OfferRosterAction({EmpireAction, empire, {}, 0});
 }
 
 void OnlineSession::CreateCharacter(uint8_t slot, std::string name, uint16_t race) {
-  shared_->Offer(shared_->rosterActions, {CreateAction, slot, std::move(name), race});
+  shared_->OfferRosterAction({CreateAction, slot, std::move(name), race});
 }
 
 void OnlineSession::DeleteCharacter(uint8_t slot, std::string code) {
-  shared_->Offer(shared_->rosterActions, {DeleteAction, slot, std::move(code), 0});
+  shared_->OfferRosterAction({DeleteAction, slot, std::move(code), 0});
 }
 
 void OnlineSession::Interact(uint8_t header, uint32_t vid) { shared_->Offer(shared_->actions, {header, vid, 0, 0}); }
@@ -148,8 +148,7 @@ void OnlineSession::Exchange(uint8_t action, int64_t value, uint16_t cell, uint8
 }
 
 void OnlineSession::SendPosition(int32_t x, int32_t y, uint8_t rotation, bool moving) {
-  std::lock_guard lock(shared_->moveGate);
-  shared_->pendingMove = Move{x, y, rotation, moving};
+  shared_->GiveMove({x, y, rotation, moving});
 }
 
 void OnlineSession::SetWorldReady() {

@@ -68,12 +68,6 @@ constexpr auto ActionRoutes = std::to_array<ActionRoute>({
     {17, [](KelvoChannel& c, const Action& a) { c.SendQuickSkillDelete(Byte(a.Value)); }},
 });
 
-// Drains one queue completely, oldest first.
-template <class T, class Send>
-void Drain(Platform::ConcurrentQueue<T>& queue, Send&& send) {
-  T item;
-  while (queue.TryDequeue(item)) send(item);
-}
 
 }  // namespace
 
@@ -196,12 +190,30 @@ void OnlineSessionTask::ReadOnePacket() {
   }
 }
 
+template <class T, class Send>
+void OnlineSessionTask::Drain(OnlineSession::Shared::CommandQueue<T>& queue, Send&& send) {
+  OnlineSession::Shared::Queued<T> item;
+  while (queue.TryDequeue(item)) {
+    SendMovesUpTo(item.AfterMove);
+    send(item.Command);
+  }
+}
+
+void OnlineSessionTask::SendMovesUpTo(uint64_t number) {
+  if (number <= sentMove_) return;
+  // The pending movement is this one or a later one; when there is none, a reset dropped it.
+  if (const auto pending = shared_->TakeMove()) {
+    const OnlineSession::Move& move = pending->Movement;
+    channel_->SendPosition(move.X, move.Y, move.Rotation, move.Moving);
+    sentMove_ = pending->Number;
+  }
+  sentMove_ = std::max(sentMove_, number);
+}
+
 void OnlineSessionTask::SendQueued() {
   OnlineSession::Shared& shared = *shared_;
   KelvoChannel& channel = *channel_;
-  if (const std::optional<OnlineSession::Move> move = shared.TakeMove()) {
-    channel.SendPosition(move->X, move->Y, move->Rotation, move->Moving);
-  }
+  SendMovesUpTo(shared.moves.load());
   Drain(shared.actions, [&](const auto& action) { SendAction(action); });
   Drain(shared.questInputs, [&](const std::string& text) { channel.SendQuestInput(text); });
   Drain(shared.shots, [&](const auto& shot) {

@@ -55,6 +55,11 @@ class OnlineSessionTask {
   void FollowWarp();
   bool WorldReady() const;
   void SendQueued();
+  // Sends the pending movement unless every movement up to `number` has gone out already.
+  void SendMovesUpTo(uint64_t number);
+  // Drains one queue completely, oldest first, each command after the movement it follows.
+  template <class T, class Send>
+  void Drain(OnlineSession::Shared::CommandQueue<T>& queue, Send&& send);
   void SendAction(const OnlineSession::Shared::Action& action);
   void SendAlchemy(const OnlineSession::Shared::AlchemyCommand& command);
   void SendMessage(OnlineSession::Shared::Message& message);
@@ -84,6 +89,8 @@ class OnlineSessionTask {
   // The current entry's number (see Update::Entry); a new entry, a warp and a return to the roster change it.
   uint64_t entry_ = 0;
   uint64_t entries_ = 0;
+  // The number of the last movement sent (or dropped by a reset of the outgoing queues).
+  uint64_t sentMove_ = 0;
 };
 
 }  // namespace Kelvox::Network

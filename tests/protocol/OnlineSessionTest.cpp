@@ -117,6 +117,34 @@ TEST_F(OnlineSessionTest, NeverSendsWhatWasQueuedBeforeReadiness) {
   ExpectCleanSessions();
 }
 
+TEST_F(OnlineSessionTest, ACommandNeverGoesOutBeforeTheMovementGivenBeforeIt) {
+  std::unique_ptr<OnlineSession> session = Start();
+  EnterWorld(*session);
+  session->SetWorldReady();
+  Settle();
+  const size_t before = GamePackets().size();
+
+  // The task has taken the first movement and sits inside its write when the second movement and the attack
+  // are given: the attack must wait for the second.
+  reads_.HoldNextWrite();
+  session->SendPosition(100, 200, 9, true);
+  ASSERT_TRUE(reads_.AwaitHeldWrite(Patience));
+  session->SendPosition(300, 400, 18, true);
+  session->Interact(2, 4002);
+  reads_.ReleaseWrite();
+  AwaitPacket(2, before);
+  Settle();
+
+  std::vector<ClientPacket> sent = GamePackets();
+  sent.erase(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(before));
+  std::erase_if(sent, [](const ClientPacket& packet) { return packet.Header() == PongHeader; });
+  ASSERT_EQ(HeadersOf(sent), (std::vector<uint8_t>{7, 7, 2}));
+  EXPECT_EQ(std::vector<uint8_t>(sent[1].Bytes.begin() + 4, sent[1].Bytes.begin() + 12),
+            ByteWriter().I32(300).I32(400).Take());
+  session.reset();
+  ExpectCleanSessions();
+}
+
 std::vector<uint8_t> ChatPacket(uint8_t type, std::string_view text) {
   return ByteWriter().U8(3).U16(static_cast<uint16_t>(text.size() + 5)).U8(type).Text(text).U8(0).Take();
 }

@@ -22,30 +22,61 @@ namespace {
 
 class CountedStream final : public Platform::ByteStream {
  public:
-  CountedStream(std::unique_ptr<Platform::ByteStream> inner, std::atomic<int>& waits)
-      : inner_(std::move(inner)), waits_(waits) {}
+  CountedStream(std::unique_ptr<Platform::ByteStream> inner, std::atomic<int>& waits,
+                std::shared_ptr<WatchedConnector::WriteGate> gate)
+      : inner_(std::move(inner)), waits_(waits), gate_(std::move(gate)) {}
   size_t ReadSome(std::span<uint8_t> out) override {
     if (!inner_->PollReadable(std::chrono::milliseconds(0))) ++waits_;
     return inner_->ReadSome(out);
   }
-  void WriteAll(std::span<const uint8_t> bytes) override { inner_->WriteAll(bytes); }
+  void WriteAll(std::span<const uint8_t> bytes) override {
+    {
+      std::unique_lock lock(gate_->mutex);
+      if (gate_->holdNext) {
+        gate_->holdNext = false;
+        gate_->holding = true;
+        gate_->changed.notify_all();
+        gate_->changed.wait(lock, [&] { return !gate_->holding; });
+      }
+    }
+    inner_->WriteAll(bytes);
+  }
   bool PollReadable(std::chrono::milliseconds wait) override { return inner_->PollReadable(wait); }
   void Close() override { inner_->Close(); }
 
  private:
   std::unique_ptr<Platform::ByteStream> inner_;
   std::atomic<int>& waits_;
+  std::shared_ptr<WatchedConnector::WriteGate> gate_;
 };
 
 }  // namespace
 
-std::unique_ptr<Platform::ByteStream> WaitingReads::Connect(const std::string& host, int port,
+std::unique_ptr<Platform::ByteStream> WatchedConnector::Connect(const std::string& host, int port,
                                                             const Platform::ConnectOptions& options) const {
-  return std::make_unique<CountedStream>(Platform::TcpConnector::Default().Connect(host, port, options), waits_);
+  return std::make_unique<CountedStream>(Platform::TcpConnector::Default().Connect(host, port, options), waits_, gate_);
 }
 
-bool WaitingReads::AwaitWaitingRead(int seen, std::chrono::milliseconds limit) const {
+bool WatchedConnector::AwaitWaitingRead(int seen, std::chrono::milliseconds limit) const {
   return Eventually([&] { return Count() > seen; }, limit);
+}
+
+void WatchedConnector::HoldNextWrite() {
+  const std::lock_guard lock(gate_->mutex);
+  gate_->holdNext = true;
+}
+
+bool WatchedConnector::AwaitHeldWrite(std::chrono::milliseconds limit) const {
+  std::unique_lock lock(gate_->mutex);
+  return gate_->changed.wait_for(lock, limit, [&] { return gate_->holding; });
+}
+
+void WatchedConnector::ReleaseWrite() {
+  {
+    const std::lock_guard lock(gate_->mutex);
+    gate_->holding = false;
+  }
+  gate_->changed.notify_all();
 }
 
 TaskRun::TaskRun(Network::OnlineSessionTask::Settings settings, Platform::SecretBytes password)

@@ -5,10 +5,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -38,9 +40,10 @@ inline constexpr std::chrono::milliseconds Patience{10000};
 // Waits until `ready` holds, checking it between short yields; false when `limit` of real time passed first.
 bool Eventually(const std::function<bool()>& ready, std::chrono::milliseconds limit);
 
-// Connects as the product does and counts the reads that found nothing to read and had to wait for the server,
-// so that a test knows when the network task sits inside a read.
-class WaitingReads final : public Platform::TcpConnector {
+// Connects as the product does, counts the reads that found nothing to read and had to wait for the server, so
+// that a test knows when the network task sits inside a read, and can hold a write, so that the task sits inside
+// that write while the test acts.
+class WatchedConnector final : public Platform::TcpConnector {
  public:
   std::unique_ptr<Platform::ByteStream> Connect(const std::string& host, int port,
                                                 const Platform::ConnectOptions& options) const override;
@@ -48,8 +51,22 @@ class WaitingReads final : public Platform::TcpConnector {
   // Waits until a read starts waiting after `seen` such reads; false when none did within the limit.
   bool AwaitWaitingRead(int seen, std::chrono::milliseconds limit) const;
 
+  // The next write on any of its streams waits, before a byte of it is sent, until ReleaseWrite.
+  void HoldNextWrite();
+  // True once a write is waiting; false when none came within the limit.
+  bool AwaitHeldWrite(std::chrono::milliseconds limit) const;
+  void ReleaseWrite();
+
+  struct WriteGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holdNext = false;
+    bool holding = false;
+  };
+
  private:
   mutable std::atomic<int> waits_{0};
+  std::shared_ptr<WriteGate> gate_ = std::make_shared<WriteGate>();
 };
 
 // The network task on a thread of the test's own, so that what it left behind (its last updates and its
@@ -114,7 +131,7 @@ class OnlineSessionFixture : public ::testing::Test {
 
   DevServer::LoopbackAddress address_;
   Platform::ManualClock clock_;
-  WaitingReads reads_;
+  WatchedConnector reads_;
   DevServer::GameWorld world_;
   std::unique_ptr<DevServer::LocalGameServer> server_;
   std::vector<SessionUpdate> taken_;
