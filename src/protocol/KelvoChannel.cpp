@@ -80,6 +80,7 @@ KelvoChannel::Packet KelvoChannel::ReadPacket() {
 
 KelvoChannel::Packet KelvoChannel::ReadFramed() {
   const uint8_t header = transport_->ReadByte();
+  const KelvoTransport::PacketLimit limit(*transport_);
   const FrameRule& rule = PacketFraming::Rule(header);
   switch (rule.Kind) {
     case FrameKind::Ping: {

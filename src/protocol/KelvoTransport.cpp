@@ -125,11 +125,18 @@ void KelvoTransport::FillInbox(size_t needed) {
     if (inbox_.size() < needed) inbox_.resize(std::max(needed, InboxChunk));
   }
   while (inboxEnd_ - inboxStart_ < needed) {
-    const size_t got = stream.ReadSome(std::span(inbox_).subspan(inboxEnd_));
+    const std::span<uint8_t> free = std::span(inbox_).subspan(inboxEnd_);
+    const size_t got = packetLimit_ ? stream.ReadSomeUntil(free, *packetLimit_) : stream.ReadSome(free);
     if (got == 0) throw Error(ErrorKind::EndOfStream, "Kelvox closed the TCP connection.");
     inboxEnd_ += got;
   }
 }
+
+KelvoTransport::PacketLimit::PacketLimit(KelvoTransport& transport) : transport_(transport) {
+  transport_.packetLimit_.emplace(*transport_.clock_, std::chrono::milliseconds(TimeoutMs));
+}
+
+KelvoTransport::PacketLimit::~PacketLimit() { transport_.packetLimit_.reset(); }
 
 void KelvoTransport::ReadInto(std::span<uint8_t> out) {
   if (out.empty()) return;

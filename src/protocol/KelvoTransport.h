@@ -99,6 +99,19 @@ class KelvoTransport {
   void Write(std::span<uint8_t> packet);
   void Expect(uint8_t expected);
 
+  // From the first byte of a packet to its last: once the header is read, the rest of the packet must arrive
+  // within one read time-out, however the server spaces its bytes, or the read fails as a time-out does.
+  class PacketLimit {
+   public:
+    explicit PacketLimit(KelvoTransport& transport);
+    ~PacketLimit();
+    PacketLimit(const PacketLimit&) = delete;
+    PacketLimit& operator=(const PacketLimit&) = delete;
+
+   private:
+    KelvoTransport& transport_;
+  };
+
   uint32_t ServerTime() const;
   bool CanRead();
   void ObserveServerTime(uint32_t time);
@@ -127,6 +140,8 @@ class KelvoTransport {
   std::vector<uint8_t> inbox_;
   size_t inboxStart_ = 0;
   size_t inboxEnd_ = 0;
+  // Set while a packet is being read (PacketLimit).
+  std::optional<Platform::Deadline> packetLimit_;
 };
 
 }  // namespace Kelvox::Network

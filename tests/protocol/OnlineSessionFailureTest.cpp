@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -88,6 +89,45 @@ TEST_F(OnlineSessionFailureTest, ServerClosingMidSessionFailsOnceWithTheInnermos
   ExpectWiped(run->Task().Ticket());
   EXPECT_TRUE(world_.WaitForSessionEnd(Login, Patience));
   ExpectCleanSessions();
+}
+
+TEST_F(OnlineSessionFailureTest, APacketMustBeWholeWithinTheReadTimeOutCountedFromItsFirstByte) {
+  const std::unique_ptr<OnlineSession> session = Start();
+  EnterWorld(*session);
+  session->SetWorldReady();
+  Settle();
+  const size_t before = GamePackets().size();
+  const std::vector<uint8_t> line = ServerPackets::Chat(ServerPackets::TalkChat, 4001, "încet, foarte încet");
+  // The header goes out at once, then one more byte after each second of the clock, each read by the task.
+  const auto startTrickle = [&](int seconds) {
+    int waits = reads_.Count();
+    ASSERT_TRUE(server_->SendHeld(Login, line, 1));
+    ASSERT_TRUE(reads_.AwaitWaitingRead(waits, Patience));
+    for (int second = 0; second < seconds; ++second) {
+      clock_.Advance(std::chrono::seconds(1));
+      waits = reads_.Count();
+      ASSERT_TRUE(server_->SendMoreHeld(Login, 1));
+      ASSERT_TRUE(reads_.AwaitWaitingRead(waits, Patience));
+    }
+  };
+
+  // Whole just within the limit: read as any other packet, and the next one has a limit of its own.
+  for (int packet = 0; packet < 2; ++packet) {
+    startTrickle(4);
+    clock_.Advance(std::chrono::milliseconds(999));
+    ASSERT_TRUE(server_->ReleaseHeld(Login));
+    EXPECT_EQ(Await(*session, SessionUpdateKind::World).Event.Text, "încet, foarte încet");
+  }
+
+  // Still not whole 5 s after its first byte, however steadily its bytes came.
+  startTrickle(4);
+  session->UseItem(7);
+  clock_.Advance(std::chrono::seconds(1));
+  EXPECT_EQ(Await(*session, SessionUpdateKind::Failed).Message, "Reading from the connection timed out.");
+  EXPECT_TRUE(world_.WaitForSessionEnd(Login, Patience));
+  std::vector<ClientPacket> sent = GamePackets();
+  sent.erase(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(before));
+  EXPECT_EQ(std::ranges::count(HeadersOf(sent), uint8_t{11}), 0) << "nothing queued went out meanwhile";
 }
 
 TEST_F(OnlineSessionFailureTest, StopThenAFailureQueuesNothing) {

@@ -44,10 +44,16 @@ bool SocketStream::WaitFor(int fd, short events, const Deadline& deadline, const
   }
 }
 
-size_t SocketStream::ReadSome(std::span<uint8_t> out) {
+size_t SocketStream::ReadSome(std::span<uint8_t> out) { return ReadWithin(out, Deadline(*clock_, ioTimeout_)); }
+
+size_t SocketStream::ReadSomeUntil(std::span<uint8_t> out, const Deadline& limit) {
+  const Deadline own(*clock_, ioTimeout_);
+  return ReadWithin(out, limit.Remaining() < own.Remaining() ? limit : own);
+}
+
+size_t SocketStream::ReadWithin(std::span<uint8_t> out, const Deadline& deadline) {
   if (fd_ < 0) throw Error(ErrorKind::Io, "The connection is closed.");
   if (out.empty()) return 0;
-  const Deadline deadline(*clock_, ioTimeout_);
   for (;;) {
     const ssize_t got = ::recv(fd_, out.data(), out.size(), 0);
     if (got >= 0) return static_cast<size_t>(got);

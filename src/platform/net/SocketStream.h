@@ -22,6 +22,7 @@ class SocketStream final : public ByteStream {
   SocketStream& operator=(const SocketStream&) = delete;
 
   size_t ReadSome(std::span<uint8_t> out) override;
+  size_t ReadSomeUntil(std::span<uint8_t> out, const Deadline& limit) override;
   void WriteAll(std::span<const uint8_t> bytes) override;
   bool PollReadable(std::chrono::milliseconds wait) override;
   void Close() override;
@@ -30,6 +31,8 @@ class SocketStream final : public ByteStream {
   static bool WaitFor(int fd, short events, const Deadline& deadline, const std::atomic<bool>* cancel);
 
  private:
+  size_t ReadWithin(std::span<uint8_t> out, const Deadline& deadline);
+
   int fd_;
   std::chrono::milliseconds ioTimeout_;
   const MonotonicClock* clock_;

@@ -29,6 +29,10 @@ class CountedStream final : public Platform::ByteStream {
     if (!inner_->PollReadable(std::chrono::milliseconds(0))) ++waits_;
     return inner_->ReadSome(out);
   }
+  size_t ReadSomeUntil(std::span<uint8_t> out, const Platform::Deadline& limit) override {
+    if (!inner_->PollReadable(std::chrono::milliseconds(0))) ++waits_;
+    return inner_->ReadSomeUntil(out, limit);
+  }
   void WriteAll(std::span<const uint8_t> bytes) override {
     {
       std::unique_lock lock(gate_->mutex);

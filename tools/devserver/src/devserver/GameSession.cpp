@@ -86,6 +86,15 @@ void GameSession::Hold(std::span<const uint8_t> packet, size_t sent) {
   deferred_.emplace_back(packet.begin() + static_cast<std::ptrdiff_t>(first), packet.end());
 }
 
+void GameSession::SendMoreHeld(size_t count) {
+  const std::lock_guard lock(holdGate_);
+  if (!holding_ || deferred_.empty()) return;
+  std::vector<uint8_t>& rest = deferred_.front();
+  const size_t sent = std::min(count, rest.size());
+  connection_.SendPartial(rest, sent);
+  rest.erase(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(sent));
+}
+
 void GameSession::Release() {
   const std::lock_guard lock(holdGate_);
   for (const std::vector<uint8_t>& bytes : deferred_) connection_.SendRaw(bytes);

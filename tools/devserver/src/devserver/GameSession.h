@@ -48,6 +48,8 @@ class GameSession {
   void Send(std::span<const uint8_t> bytes);
   void Hold(std::span<const uint8_t> packet, size_t sent);
   void Release();
+  // Sends the next `count` held bytes of the held packet, so that its rest arrives as slowly as the caller likes.
+  void SendMoreHeld(size_t count);
   void HangUp() { reader_.HangUp(); }
 
  private:

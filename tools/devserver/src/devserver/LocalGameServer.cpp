@@ -82,6 +82,10 @@ bool LocalGameServer::ReleaseHeld(const std::string& login) {
   return live_.With(login, [](GameSession& session) { session.Release(); });
 }
 
+bool LocalGameServer::SendMoreHeld(const std::string& login, size_t count) {
+  return live_.With(login, [count](GameSession& session) { session.SendMoreHeld(count); });
+}
+
 bool LocalGameServer::HangUp(const std::string& login) {
   return live_.With(login, [](GameSession& session) { session.HangUp(); });
 }

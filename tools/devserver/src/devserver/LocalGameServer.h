@@ -63,6 +63,8 @@ class LocalGameServer {
   // so that the client waits inside its read of that packet.
   bool SendHeld(const std::string& login, std::span<const uint8_t> packet, size_t sent);
   bool ReleaseHeld(const std::string& login);
+  // Sends the next `count` bytes of the held packet and keeps holding the rest.
+  bool SendMoreHeld(const std::string& login, size_t count);
   // Ends the account's live game session as if the server dropped it.
   bool HangUp(const std::string& login);
 
