@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/Error.h"
+#include "protocol/EntryEvents.h"
 
 namespace Kelvox::Network {
 
@@ -296,13 +297,13 @@ void OnlineSessionTask::OpenGame(int32_t port) {
 }
 
 void OnlineSessionTask::Enter(uint8_t slot) {
-  std::vector<KelvoChannel::WorldEvent> held;
-  const auto hold = [&held](const KelvoChannel::WorldEvent& event) { held.push_back(event); };
+  EntryEvents held;
+  const auto hold = [&held](const KelvoChannel::WorldEvent& event) { held.Hold(event); };
   player_ = channel_->Select(slot, hold);
   player_ = channel_->Enter(player_, hold, settings_.language, settings_.releaseVersion);
   entry_ = ++entries_;
   Queue({.Kind = UpdateKind::Entered, .Position = player_, .Entry = entry_});
-  for (const KelvoChannel::WorldEvent& event : held) Receive(event);
+  for (const KelvoChannel::WorldEvent& event : held.Events()) Receive(event);
   Queue({.Kind = UpdateKind::InitialWorldApplied});
 }
 

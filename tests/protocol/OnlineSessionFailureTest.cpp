@@ -10,6 +10,7 @@
 #include "devserver/DevServer.h"
 #include "devserver/LoopbackAddress.h"
 #include "devserver/ServerPackets.h"
+#include "platform/core/ByteWriter.h"
 #include "platform/core/Error.h"
 #include "protocol/support/OnlineSessionFixture.h"
 
@@ -30,6 +31,9 @@ constexpr uint8_t GameLogin = 109;
 
 class OnlineSessionFailureTest : public OnlineSessionFixture {
  protected:
+  explicit OnlineSessionFailureTest(DevServer::EntryScript entry = DevServer::EntryScript::Default())
+      : OnlineSessionFixture(std::move(entry)) {}
+
   std::unique_ptr<TaskRun> Run(const std::string& password = Password) {
     return std::make_unique<TaskRun>(Settings(), SecretBytes::FromText(password));
   }
@@ -129,6 +133,51 @@ TEST_F(OnlineSessionFailureTest, APacketMustBeWholeWithinTheReadTimeOutCountedFr
   sent.erase(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(before));
   EXPECT_EQ(std::ranges::count(HeadersOf(sent), uint8_t{11}), 0) << "nothing queued went out meanwhile";
 }
+
+// Guild packets of 64,000 bytes around the selection and the entry, half before the main character and half
+// before the game phase: what the entry holds is counted over both.
+struct EntryFlood {
+  size_t packets = 0;
+  bool entered = false;
+};
+
+DevServer::EntryScript GuildFlood(size_t packets) {
+  constexpr size_t Body = 64'000;
+  std::vector<uint8_t> guild = Platform::ByteWriter().U8(75).U16(static_cast<uint16_t>(Body + 3)).U8(40).Take();
+  guild.resize(3 + Body, 0x5A);
+  DevServer::EntryScript script = DevServer::EntryScript::Default();
+  for (size_t i = 0; i < packets; ++i) (i % 2 == 0 ? script.BeforeMain : script.BeforePlaying).push_back(guild);
+  return script;
+}
+
+class EntryFloodTest : public OnlineSessionFailureTest, public ::testing::WithParamInterface<EntryFlood> {
+ protected:
+  EntryFloodTest() : OnlineSessionFailureTest(GuildFlood(GetParam().packets)) {}
+};
+
+TEST_P(EntryFloodTest, TheEventsAnEntryHoldsAreCappedAtEightMebibytes) {
+  TaskRun run(Settings(), SecretBytes::FromText(Password));
+  run.Await(SessionUpdateKind::Roster);
+  run.Shared().rosterActions.Enqueue({.Action = 90, .Slot = 1});
+  run.Await(SessionUpdateKind::Roster);
+  run.Shared().rosterActions.Enqueue({.Action = 4, .Slot = 0, .Text = "Wanderer"});
+  run.Await(SessionUpdateKind::Roster);
+  run.Shared().selection.exchange(0);
+  if (GetParam().entered) {
+    run.Await(SessionUpdateKind::InitialWorldApplied);
+    const auto payloads = std::ranges::count_if(run.Taken(), [](const SessionUpdate& update) {
+      return update.Event.Kind == Network::WorldKind::GuildPayload;
+    });
+    EXPECT_EQ(static_cast<size_t>(payloads), GetParam().packets);
+    return;
+  }
+  ExpectOneFailure(run.Finish(), "The world entry is too large.");
+  EXPECT_TRUE(std::ranges::none_of(run.Taken(), [](const SessionUpdate& u) { return u.Kind == SessionUpdateKind::Entered; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, EntryFloodTest,
+                         ::testing::Values(EntryFlood{.packets = 120, .entered = true},
+                                           EntryFlood{.packets = 140, .entered = false}));
 
 TEST_F(OnlineSessionFailureTest, StopThenAFailureQueuesNothing) {
   const std::unique_ptr<TaskRun> run = Run();
