@@ -289,7 +289,7 @@ std::string KelvoChannel::SetEmpire(uint8_t empire) {
   return empire_ == empire ? EmpireSaved : EmpireRefused;
 }
 
-std::string KelvoChannel::CreateCharacter(uint8_t slot, const std::string& name, uint16_t race) {
+std::string KelvoChannel::CreateCharacter(uint8_t slot, std::string_view name, uint16_t race) {
   if (race >= RaceCount) return ClassUnavailable;
   if (slot >= Slots || Occupied(characters_, slot) || !ValidName(name)) return ChooseSlotAndName;
 
@@ -311,7 +311,7 @@ std::string KelvoChannel::CreateCharacter(uint8_t slot, const std::string& name,
   throw Error(ErrorKind::InvalidData, CreationUnconfirmed);
 }
 
-std::string KelvoChannel::DeleteCharacter(uint8_t slot, const std::string& code) {
+std::string KelvoChannel::DeleteCharacter(uint8_t slot, std::string_view code) {
   if (slot >= Slots || !Occupied(characters_, slot) || !ValidDeleteCode(code)) return EnterDeleteCode;
 
   SecretPacket::Send(*transport_, DeleteBytes, [&](ByteWriter& packet) {

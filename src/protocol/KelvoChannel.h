@@ -84,8 +84,8 @@ class KelvoChannel {
   const CharacterList& Characters() const { return characters_; }
   uint8_t Empire() const { return empire_; }
   std::string SetEmpire(uint8_t empire);
-  std::string CreateCharacter(uint8_t slot, const std::string& name, uint16_t race);
-  std::string DeleteCharacter(uint8_t slot, const std::string& code);
+  std::string CreateCharacter(uint8_t slot, std::string_view name, uint16_t race);
+  std::string DeleteCharacter(uint8_t slot, std::string_view code);
   Position Select(uint8_t slot, Receive receive);
   Position Enter(Position position, Receive receive, const std::string& language, int32_t releaseVersion);
   Position Enter(Receive receive);

@@ -17,10 +17,14 @@
 namespace Kelvox::Network {
 
 struct OnlineSession::Shared {
+  // Queued values that may hold a secret keep it in SecretBytes, which is wiped when it dies and leaves nothing
+  // behind when moved, so no path (sent, dropped, left in a queue, or the slot a queue moved it out of) frees
+  // it unwiped.
   struct RosterAction {
     uint8_t Action = 0;
     uint8_t Slot = 0;
-    std::string Text{};
+    // A name, or a deletion code.
+    Platform::SecretBytes Text{};
     uint16_t Race = 0;
   };
   struct Action {
@@ -32,7 +36,8 @@ struct OnlineSession::Shared {
   struct Message {
     uint8_t Type = 0;
     std::optional<std::string> Target{};
-    std::string Text{};
+    // May be a storage password command.
+    Platform::SecretBytes Text{};
   };
   struct Shot {
     uint8_t Skill = 0;
@@ -144,9 +149,7 @@ struct OnlineSession::Shared {
   void ClearOutgoing() {
     TakeMove();
     actions.Clear();
-    // A dropped line may be a storage password command: it is wiped like one that was sent.
-    Queued<Message> dropped;
-    while (messages.TryDequeue(dropped)) Platform::SecureWipe(TextBytes(dropped.Command.Text));
+    messages.Clear();
     questInputs.Clear();
     shots.Clear();
     exchanges.Clear();
@@ -170,8 +173,11 @@ struct OnlineSession::Shared {
     return std::exchange(pendingMove, std::nullopt);
   }
 
-  static std::span<uint8_t> TextBytes(std::string& text) {
-    return {reinterpret_cast<uint8_t*>(text.data()), text.size()};
+  // Takes a text given by the caller into wiped memory and wipes the caller's copy, which this side owns.
+  static Platform::SecretBytes TakeSecret(std::string& text) {
+    Platform::SecretBytes secret = Platform::SecretBytes::FromText(text);
+    Platform::SecureWipe({reinterpret_cast<uint8_t*>(text.data()), text.size()});
+    return secret;
   }
 
   void OfferRosterAction(RosterAction action) {

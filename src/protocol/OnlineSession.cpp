@@ -53,11 +53,11 @@ void OnlineSession::ChooseEmpire(uint8_t empire) {
 }
 
 void OnlineSession::CreateCharacter(uint8_t slot, std::string name, uint16_t race) {
-  shared_->OfferRosterAction({CreateAction, slot, std::move(name), race});
+  shared_->OfferRosterAction({CreateAction, slot, Platform::SecretBytes::FromText(name), race});
 }
 
 void OnlineSession::DeleteCharacter(uint8_t slot, std::string code) {
-  shared_->OfferRosterAction({DeleteAction, slot, std::move(code), 0});
+  shared_->OfferRosterAction({DeleteAction, slot, Shared::TakeSecret(code), 0});
 }
 
 void OnlineSession::Interact(uint8_t header, uint32_t vid) { shared_->Offer(shared_->actions, {header, vid, 0, 0}); }
@@ -137,10 +137,12 @@ void OnlineSession::ShootSkill(uint8_t skill, uint32_t target, int32_t x, int32_
 
 void OnlineSession::Shop(uint8_t action, uint16_t position) { shared_->Offer(shared_->actions, {50, action, position, 0}); }
 
-void OnlineSession::Chat(uint8_t type, std::string text) { shared_->Offer(shared_->messages, {type, {}, std::move(text)}); }
+void OnlineSession::Chat(uint8_t type, std::string text) {
+  shared_->Offer(shared_->messages, {type, {}, Shared::TakeSecret(text)});
+}
 
 void OnlineSession::Whisper(std::string target, std::string text) {
-  shared_->Offer(shared_->messages, {0, std::move(target), std::move(text)});
+  shared_->Offer(shared_->messages, {0, std::move(target), Shared::TakeSecret(text)});
 }
 
 void OnlineSession::Exchange(uint8_t action, int64_t value, uint16_t cell, uint8_t display) {

@@ -130,13 +130,11 @@ void OnlineSessionTask::Loop() {
 void OnlineSessionTask::ServeRosterAction() {
   OnlineSession::Shared::RosterAction action;
   if (!shared_->rosterActions.TryDequeue(action)) return;
-  // The text may be a deletion code: wiped once the exchange is over.
-  const Platform::WipeGuard wipeText(OnlineSession::Shared::TextBytes(action.Text));
   std::string result;
   if (action.Action == CreateAction) {
-    result = channel_->CreateCharacter(action.Slot, action.Text, action.Race);
+    result = channel_->CreateCharacter(action.Slot, action.Text.View(), action.Race);
   } else if (action.Action == DeleteAction) {
-    result = channel_->DeleteCharacter(action.Slot, action.Text);
+    result = channel_->DeleteCharacter(action.Slot, action.Text.View());
     const auto& characters = *channel_->Characters();
     const bool stillThere = std::ranges::any_of(characters, [&](const auto& c) { return c.Slot == action.Slot; });
     if (!stillThere) characterPorts_.erase(action.Slot);
@@ -269,13 +267,11 @@ void OnlineSessionTask::SendAlchemy(const OnlineSession::Shared::AlchemyCommand&
   }
 }
 
-void OnlineSessionTask::SendMessage(OnlineSession::Shared::Message& message) {
-  // Slash commands may carry a password: the queued text is wiped once it has been written.
-  const Platform::WipeGuard wipeText(OnlineSession::Shared::TextBytes(message.Text));
+void OnlineSessionTask::SendMessage(const OnlineSession::Shared::Message& message) {
   if (message.Target) {
-    channel_->SendWhisper(*message.Target, message.Text);
+    channel_->SendWhisper(*message.Target, message.Text.View());
   } else {
-    channel_->SendChat(message.Text, message.Type);
+    channel_->SendChat(message.Text.View(), message.Type);
   }
 }
 

@@ -62,7 +62,7 @@ class OnlineSessionTask {
   void Drain(OnlineSession::Shared::CommandQueue<T>& queue, Send&& send);
   void SendAction(const OnlineSession::Shared::Action& action);
   void SendAlchemy(const OnlineSession::Shared::AlchemyCommand& command);
-  void SendMessage(OnlineSession::Shared::Message& message);
+  void SendMessage(const OnlineSession::Shared::Message& message);
   void ReadOnePacket();
 
   void Enter(uint8_t slot);

@@ -160,7 +160,7 @@ TEST_P(EntryFloodTest, TheEventsAnEntryHoldsAreCappedAtEightMebibytes) {
   run.Await(SessionUpdateKind::Roster);
   run.Shared().rosterActions.Enqueue({.Action = 90, .Slot = 1});
   run.Await(SessionUpdateKind::Roster);
-  run.Shared().rosterActions.Enqueue({.Action = 4, .Slot = 0, .Text = "Wanderer"});
+  run.Shared().rosterActions.Enqueue({.Action = 4, .Slot = 0, .Text = SecretBytes::FromText("Wanderer")});
   run.Await(SessionUpdateKind::Roster);
   run.Shared().selection.exchange(0);
   if (GetParam().entered) {

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include "devserver/LocalGameServer.h"
 #include "devserver/ServerPackets.h"
 #include "platform/core/SecretBytes.h"
+#include "protocol/support/FreedMemoryScan.h"
 #include "protocol/support/OnlineSessionFixture.h"
 
 namespace Kelvox::Testing {
@@ -46,6 +49,70 @@ TEST_F(OnlineSessionLifetimeTest, PasswordIsWipedOnceAuthenticated) {
   Await(*session, SessionUpdateKind::Roster);
   EXPECT_TRUE(std::ranges::all_of(held, [](uint8_t byte) { return byte == 0; }));
   session.reset();
+  ExpectCleanSessions();
+}
+
+// A storage password and a deletion code; the scans look for any six bytes of either in a row.
+constexpr std::string_view StoragePassword = "Qz7vR2kLp9";
+constexpr std::string_view DeletionCode = "8264913";
+constexpr size_t ScannedRun = 6;
+
+std::string StorageCommand() { return "/safebox_password " + std::string(StoragePassword); }
+
+TEST_F(OnlineSessionLifetimeTest, TheWipingCheckFindsASecretFreedWithoutAWipe) {
+  {
+    const FreedMemoryScan scan(StoragePassword, ScannedRun);
+    { const std::string line = StorageCommand(); }
+    EXPECT_EQ(scan.Findings(), 1u) << "a heap text freed as it was";
+  }
+  {
+    const FreedMemoryScan scan(DeletionCode, ScannedRun);
+    {
+      // A short text lives inside its slot; moving it out leaves all but its first byte there.
+      std::vector<std::string> slots{std::string(DeletionCode)};
+      const std::string taken = std::move(slots.front());
+    }
+    EXPECT_EQ(scan.Findings(), 1u) << "the moved-from slot";
+  }
+}
+
+TEST_F(OnlineSessionLifetimeTest, ASecretOfferedAfterTheTaskEndedIsDroppedWiped) {
+  auto shared = std::make_shared<OnlineSession::Shared>();
+  shared->ended = true;
+  OnlineSession session(shared);
+  for (const std::string_view secret : {StoragePassword, DeletionCode}) {
+    const FreedMemoryScan scan(secret, ScannedRun);
+    session.Chat(0, StorageCommand());
+    session.Whisper("Ionel", StorageCommand());
+    session.DeleteCharacter(0, std::string(DeletionCode));
+    EXPECT_EQ(shared->messages.Size() + shared->rosterActions.Size(), 0u);
+    EXPECT_EQ(scan.Findings(), 0u) << secret;
+  }
+}
+
+TEST_F(OnlineSessionLifetimeTest, SecretsStillQueuedWhenTheSessionIsDestroyedAreWiped) {
+  for (const std::string_view secret : {StoragePassword, DeletionCode}) {
+    const FreedMemoryScan scan(secret, ScannedRun);
+    std::unique_ptr<OnlineSession> session = Start();
+    EnterWorld(*session);
+    // Not ready yet, and in the world: neither the line nor the deletion is ever served.
+    session->Chat(0, StorageCommand());
+    session->DeleteCharacter(0, std::string(DeletionCode));
+    session.reset();
+    EXPECT_EQ(scan.Findings(), 0u) << secret;
+  }
+  ExpectCleanSessions();
+}
+
+TEST_F(OnlineSessionLifetimeTest, ADeletionCodeTakenFromItsQueueLeavesNothingInTheQueue) {
+  const FreedMemoryScan scan(DeletionCode, ScannedRun);
+  std::unique_ptr<OnlineSession> session = Start();
+  Await(*session, SessionUpdateKind::Roster);
+  // The slot is empty: the task takes the code and refuses it without sending it anywhere.
+  session->DeleteCharacter(4, std::string(DeletionCode));
+  EXPECT_EQ(Await(*session, SessionUpdateKind::Roster).Message, "Introdu codul de ștergere din 7 cifre.");
+  session.reset();
+  EXPECT_EQ(scan.Findings(), 0u);
   ExpectCleanSessions();
 }
 

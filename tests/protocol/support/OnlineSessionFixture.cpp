@@ -167,7 +167,7 @@ void OnlineSessionFixture::EnterWorld(TaskRun& run, const std::string& name) {
   run.Await(SessionUpdateKind::Roster);
   run.Shared().rosterActions.Enqueue({.Action = 90, .Slot = 1});
   run.Await(SessionUpdateKind::Roster);
-  run.Shared().rosterActions.Enqueue({.Action = 4, .Slot = 0, .Text = name});
+  run.Shared().rosterActions.Enqueue({.Action = 4, .Slot = 0, .Text = Platform::SecretBytes::FromText(name)});
   run.Await(SessionUpdateKind::Roster);
   run.Shared().selection.exchange(0);
   run.Await(SessionUpdateKind::InitialWorldApplied);
