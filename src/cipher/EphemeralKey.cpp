@@ -1,5 +1,6 @@
 #include "cipher/EphemeralKey.h"
 
+#include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/dh.h>
@@ -9,7 +10,29 @@
 namespace Kelvox::Cipher {
 
 namespace {
+
 constexpr char kAlgorithm[] = "DH";
+
+// The group's prime, made once for the process and only read afterwards.
+const BIGNUM* GroupPrime() {
+  static const BignumPtr prime(BN_get_rfc3526_prime_2048(nullptr));
+  return prime.get();
+}
+
+// For the safe prime p = 2q + 1 the subgroup of order q is the quadratic residues, so a value in [2, p - 2]
+// lies in it exactly when its Legendre symbol is 1: Euler's criterion gives y^q = (y | p). The symbol costs
+// a few gcd-like steps where y^q costs a full-size exponentiation, and public values need no constant time.
+bool InPrimeOrderSubgroup(std::span<const uint8_t, EphemeralKey::kValueBytes> peer) {
+  const BIGNUM* prime = GroupPrime();
+  if (prime == nullptr) return false;
+  const BignumPtr value(BN_bin2bn(peer.data(), static_cast<int>(peer.size()), nullptr));
+  BignumPtr highest(BN_dup(prime));
+  const BnContextPtr context(BN_CTX_new());
+  if (!value || !highest || !context || BN_sub_word(highest.get(), 2) != 1) return false;
+  if (BN_cmp(value.get(), BN_value_one()) <= 0 || BN_cmp(value.get(), highest.get()) > 0) return false;
+  return BN_kronecker(value.get(), prime, context.get()) == 1;
+}
+
 }  // namespace
 
 bool EphemeralKey::Generate() {
@@ -44,15 +67,16 @@ PkeyPtr EphemeralKey::PeerKey(std::span<const uint8_t, kValueBytes> peer) const 
 
 bool EphemeralKey::Agree(std::span<const uint8_t, kValueBytes> peer, std::span<uint8_t, kValueBytes> secret) const {
   OPENSSL_cleanse(secret.data(), secret.size());
-  if (!key_) return false;
+  if (!key_ || !InPrimeOrderSubgroup(peer)) return false;
   const PkeyPtr peerKey = PeerKey(peer);
   if (!peerKey) return false;
   PkeyContextPtr context(EVP_PKEY_CTX_new_from_pkey(nullptr, key_.get(), nullptr));
   if (!context || EVP_PKEY_derive_init(context.get()) <= 0) return false;
   // Padding keeps the secret at 256 bytes whatever its leading zeros, so both sides feed HKDF the same input.
   if (EVP_PKEY_CTX_set_dh_pad(context.get(), 1) <= 0) return false;
-  // Full validation: range and membership of the prime-order subgroup, which a range check alone misses.
-  if (EVP_PKEY_derive_set_peer_ex(context.get(), peerKey.get(), 1) <= 0) return false;
+  // The value was checked above (range and subgroup); OpenSSL's own full check would repeat the subgroup test
+  // as a second exponentiation.
+  if (EVP_PKEY_derive_set_peer_ex(context.get(), peerKey.get(), 0) <= 0) return false;
   size_t length = secret.size();
   if (EVP_PKEY_derive(context.get(), secret.data(), &length) <= 0 || length != secret.size()) {
     OPENSSL_cleanse(secret.data(), secret.size());
