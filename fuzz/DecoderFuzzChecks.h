@@ -18,9 +18,10 @@
 #include "platform/core/MonotonicClock.h"
 #include "platform/net/MemoryByteStream.h"
 #include "platform/text/Utf8.h"
-#include "protocol/CipherLibrary.h"
 #include "protocol/KelvoChannel.h"
 #include "protocol/KelvoTransport.h"
+
+#include "ClearCipher.h"
 
 namespace Kelvox::Fuzz {
 
@@ -139,18 +140,6 @@ inline Failure FuzzRecords(std::span<const uint8_t> data) {
         }
       },
       DecoderErrors);
-}
-
-// The cipher table of a stream that stays in clear: every entry point succeeds and none changes a byte.
-inline const Network::CipherLibrary& ClearCipher() {
-  static const Network::CipherLibrary table{
-      .New = [] { return intptr_t{1}; },
-      .Prepare = [](intptr_t, uint8_t*, uint16_t*, uint16_t*) { return int32_t{1}; },
-      .Activate = [](intptr_t, uint16_t, const uint8_t*, uint16_t) { return int32_t{1}; },
-      .Transform = [](intptr_t, uint8_t*, int32_t, int32_t) { return int32_t{1}; },
-      .Free = [](intptr_t) {},
-  };
-  return table;
 }
 
 // fuzz_framer: the bytes are the server's stream in clear; the world reader cuts and decodes packets until the

@@ -18,24 +18,13 @@
 #include "platform/core/Error.h"
 #include "platform/core/MonotonicClock.h"
 #include "platform/net/MemoryByteStream.h"
-#include "protocol/CipherLibrary.h"
 #include "protocol/KelvoChannel.h"
 #include "protocol/KelvoLogin.h"
 #include "protocol/KelvoTransport.h"
 
-namespace Kelvox::Fuzz {
+#include "ClearCipher.h"
 
-// No cipher runs on a clear stream; the transport only needs a handle to hold.
-inline const Network::CipherLibrary& ClearCipher() {
-  static const Network::CipherLibrary table{
-      [] { return intptr_t{1}; },
-      [](intptr_t, uint8_t*, uint16_t*, uint16_t*) { return int32_t{1}; },
-      [](intptr_t, uint16_t, const uint8_t*, uint16_t) { return int32_t{1}; },
-      [](intptr_t, uint8_t*, int32_t, int32_t) { return int32_t{1}; },
-      [](intptr_t) {},
-  };
-  return table;
-}
+namespace Kelvox::Fuzz {
 
 enum class LoginReader : uint8_t { Answer, Roster, Create, Delete, Select, Enter, Position, Road, Count };
 
