@@ -13,24 +13,20 @@ namespace {
 
 constexpr char kAlgorithm[] = "DH";
 
-// The group's prime, made once for the process and only read afterwards.
-const BIGNUM* GroupPrime() {
-  static const BignumPtr prime(BN_get_rfc3526_prime_2048(nullptr));
-  return prime.get();
-}
-
-// For the safe prime p = 2q + 1 the subgroup of order q is the quadratic residues, so a value in [2, p - 2]
-// lies in it exactly when its Legendre symbol is 1: Euler's criterion gives y^q = (y | p). The symbol costs
-// a few gcd-like steps where y^q costs a full-size exponentiation, and public values need no constant time.
-bool InPrimeOrderSubgroup(std::span<const uint8_t, EphemeralKey::kValueBytes> peer) {
-  const BIGNUM* prime = GroupPrime();
-  if (prime == nullptr) return false;
+// For the safe prime p = 2q + 1 of the MODP groups the subgroup of order q is the quadratic residues, so a
+// value in [2, p - 2] lies in it exactly when its Legendre symbol is 1: Euler's criterion gives y^q = (y | p).
+// The symbol costs a few gcd-like steps where y^q costs a full-size exponentiation, and public values need no
+// constant time. The prime is read from our own key, so the check follows the group the key was made in.
+bool InPrimeOrderSubgroup(const EVP_PKEY& key, std::span<const uint8_t, EphemeralKey::kValueBytes> peer) {
+  BIGNUM* rawPrime = nullptr;
+  if (EVP_PKEY_get_bn_param(&key, OSSL_PKEY_PARAM_FFC_P, &rawPrime) <= 0) return false;
+  const BignumPtr prime(rawPrime);
   const BignumPtr value(BN_bin2bn(peer.data(), static_cast<int>(peer.size()), nullptr));
-  BignumPtr highest(BN_dup(prime));
+  const BignumPtr highest(BN_dup(prime.get()));
   const BnContextPtr context(BN_CTX_new());
   if (!value || !highest || !context || BN_sub_word(highest.get(), 2) != 1) return false;
   if (BN_cmp(value.get(), BN_value_one()) <= 0 || BN_cmp(value.get(), highest.get()) > 0) return false;
-  return BN_kronecker(value.get(), prime, context.get()) == 1;
+  return BN_kronecker(value.get(), prime.get(), context.get()) == 1;
 }
 
 }  // namespace
@@ -67,7 +63,7 @@ PkeyPtr EphemeralKey::PeerKey(std::span<const uint8_t, kValueBytes> peer) const 
 
 bool EphemeralKey::Agree(std::span<const uint8_t, kValueBytes> peer, std::span<uint8_t, kValueBytes> secret) const {
   OPENSSL_cleanse(secret.data(), secret.size());
-  if (!key_ || !InPrimeOrderSubgroup(peer)) return false;
+  if (!key_ || !InPrimeOrderSubgroup(*key_, peer)) return false;
   const PkeyPtr peerKey = PeerKey(peer);
   if (!peerKey) return false;
   PkeyContextPtr context(EVP_PKEY_CTX_new_from_pkey(nullptr, key_.get(), nullptr));
