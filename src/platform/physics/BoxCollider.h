@@ -1,0 +1,23 @@
+#pragma once
+// A box in the object's space (centre and size, local units), turned and scaled with the object.
+
+#include "platform/physics/Collider.h"
+
+namespace Kelvox::Platform {
+
+class BoxCollider : public Collider {
+ public:
+  Vec3 Center() const { return center_; }
+  void SetCenter(Vec3 center) { center_ = center; }
+  Vec3 Size() const { return size_; }
+  void SetSize(Vec3 size) { size_ = size; }
+
+  Bounds WorldBounds() const override;
+  std::optional<Entry> Cast(const Ray& ray, float maxDistance) const override;
+
+ private:
+  Vec3 center_{};
+  Vec3 size_ = Vec3::One();
+};
+
+}  // namespace Kelvox::Platform
