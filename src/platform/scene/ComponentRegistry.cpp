@@ -1,0 +1,34 @@
+#include "platform/scene/ComponentRegistry.h"
+
+#include "platform/animation/Animator.h"
+#include "platform/assets/JsonRecord.h"
+#include "platform/audio/AudioListener.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/NamedRegistry.h"
+#include "platform/render/Camera.h"
+
+namespace Kelvox::Platform {
+
+namespace {
+
+// The one process-wide table, holding the engine's own component types from the start.
+NamedRegistry<ComponentRegistry::Reader>& Readers() {
+  static NamedRegistry<ComponentRegistry::Reader> table;
+  static const bool filled = [] {
+    table.Set("AudioSource", ComponentRegistry::ReaderOf<AudioSource>());
+    table.Set("AudioListener", ComponentRegistry::ReaderOf<AudioListener>());
+    table.Set("Camera", ComponentRegistry::ReaderOf<Camera>());
+    table.Set("Animator", ComponentRegistry::ReaderOf<Animator>());
+    return true;
+  }();
+  static_cast<void>(filled);
+  return table;
+}
+
+}  // namespace
+
+void ComponentRegistry::Register(std::string type, Reader reader) { Readers().Set(std::move(type), std::move(reader)); }
+
+ComponentRegistry::Reader ComponentRegistry::For(std::string_view type) { return Readers().Find(type); }
+
+}  // namespace Kelvox::Platform
