@@ -6,6 +6,8 @@
 #include "platform/assets/Template.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/core/NamedRegistry.h"
+#include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
 
 namespace Kelvox::Platform {
 
@@ -19,6 +21,8 @@ NamedRegistry<AssetLoaders::Loader>& Loaders() {
     table.Set(std::string(AnimationClip::kTag), AssetLoaders::LoaderOf<AnimationClip>());
     table.Set(std::string(AnimatorController::kTag), AssetLoaders::LoaderOf<AnimatorController>());
     table.Set(std::string(Template::kTag), AssetLoaders::LoaderOf<Template>());
+    table.Set(std::string(Mesh::kTag), AssetLoaders::LoaderOf<Mesh>());
+    table.Set(std::string(Material::kTag), AssetLoaders::LoaderOf<Material>());
     return true;
   }();
   static_cast<void>(filled);

@@ -3,9 +3,18 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/assets/JsonRecord.h"
 #include "platform/scene/SceneObject.h"
 
 namespace Kelvox::Platform {
+
+BoxCollider::Fields BoxCollider::ReadFields(const JsonRecord& record) {
+  return Fields{record.Vector("center"), record.Vector("size", Vec3::One()), record.Bool("isTrigger")};
+}
+
+BoxCollider::BoxCollider(const Fields& fields) : center_(fields.center), size_(fields.size) {
+  SetTrigger(fields.isTrigger);
+}
 
 Bounds BoxCollider::WorldBounds() const {
   const SceneObject& object = Object();

@@ -11,10 +11,14 @@
 
 namespace Kelvox::Platform {
 
+class JsonRecord;
+
 class Material : public Asset {
  public:
   static constexpr std::string_view kTag = "material";
   static bool Accepts(std::string_view tag) { return tag == kTag; }
+
+  static std::unique_ptr<Material> FromRecord(const JsonRecord& record);
 
   Material() = default;
   Material(std::string shader, Color color) : shader_(std::move(shader)), color_(color) {}

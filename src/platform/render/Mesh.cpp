@@ -1,5 +1,6 @@
 #include "platform/render/Mesh.h"
 
+#include "platform/assets/JsonRecord.h"
 #include "platform/core/Error.h"
 
 namespace Kelvox::Platform {
@@ -24,6 +25,25 @@ Mesh::Mesh(std::vector<Vec3> vertices, std::vector<uint32_t> triangles)
   if (vertices_.empty()) return;
   bounds_ = Bounds{vertices_.front(), Vec3::Zero()};
   for (const Vec3& vertex : vertices_) bounds_.Encapsulate(vertex);
+}
+
+std::unique_ptr<Mesh> Mesh::FromRecord(const JsonRecord& record) {
+  const std::vector<float> coordinates = record.FloatList("vertices");
+  if (coordinates.size() % 3 != 0) throw Error(ErrorKind::Json, "member \"vertices\" is not whole x, y, z triples");
+  std::vector<Vec3> vertices;
+  vertices.reserve(coordinates.size() / 3);
+  for (size_t i = 0; i < coordinates.size(); i += 3) {
+    vertices.push_back({coordinates[i], coordinates[i + 1], coordinates[i + 2]});
+  }
+  std::vector<uint32_t> triangles;
+  for (const int32_t index : record.IntList("triangles")) {
+    if (index < 0) throw Error(ErrorKind::Json, "member \"triangles\" holds a negative index");
+    triangles.push_back(static_cast<uint32_t>(index));
+  }
+  if (!TrianglesFit(triangles, vertices.size())) {
+    throw Error(ErrorKind::Json, "member \"triangles\" is not whole triangles of the mesh's vertices");
+  }
+  return std::make_unique<Mesh>(std::move(vertices), std::move(triangles));
 }
 
 }  // namespace Kelvox::Platform

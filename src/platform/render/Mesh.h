@@ -15,10 +15,15 @@
 
 namespace Kelvox::Platform {
 
+class JsonRecord;
+
 class Mesh : public Asset {
  public:
   static constexpr std::string_view kTag = "mesh";
   static bool Accepts(std::string_view tag) { return tag == kTag; }
+
+  // Error(Json) for a record that is not a mesh.
+  static std::unique_ptr<Mesh> FromRecord(const JsonRecord& record);
 
   Mesh() = default;
   // Error(Argument) for an index outside the vertices or a count that is not a multiple of 3.

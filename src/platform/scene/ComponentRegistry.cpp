@@ -5,7 +5,10 @@
 #include "platform/audio/AudioListener.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/NamedRegistry.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/render/Camera.h"
+#include "platform/render/MeshFilter.h"
+#include "platform/render/MeshRenderer.h"
 
 namespace Kelvox::Platform {
 
@@ -19,6 +22,9 @@ NamedRegistry<ComponentRegistry::Reader>& Readers() {
     table.Set("AudioListener", ComponentRegistry::ReaderOf<AudioListener>());
     table.Set("Camera", ComponentRegistry::ReaderOf<Camera>());
     table.Set("Animator", ComponentRegistry::ReaderOf<Animator>());
+    table.Set("MeshFilter", ComponentRegistry::ReaderOf<MeshFilter>());
+    table.Set("MeshRenderer", ComponentRegistry::ReaderOf<MeshRenderer>());
+    table.Set("BoxCollider", ComponentRegistry::ReaderOf<BoxCollider>());
     return true;
   }();
   static_cast<void>(filled);
