@@ -1,6 +1,5 @@
 #include "world/OriginalAudioData.h"
 
-#include "content/PatchContent.h"
 #include "platform/assets/JsonRecord.h"
 #include "world/WorldTypes.h"
 
@@ -36,8 +35,7 @@ std::unique_ptr<OriginalAudioData> OriginalAudioData::FromJson(const JsonRecord&
 }
 
 Platform::AssetRef<OriginalAudioData> OriginalAudioData::Load() {
-  WorldTypes::Register();
-  return Network::PatchContent::Load<OriginalAudioData>(ResourceName);
+  return WorldTypes::Load<OriginalAudioData>(ResourceName);
 }
 
 const OriginalAudioData::ClipsByKey& OriginalAudioData::ByName() const {

@@ -4,14 +4,24 @@
 
 #include "platform/assets/DataAssetRegistry.h"
 #include "platform/assets/JsonRecord.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "world/OriginalAudioData.h"
+#include "world/OriginalMotionAudio.h"
+#include "world/PlayableWarriorProfile.h"
+#include "world/SwordCombatData.h"
+#include "world/WarriorSkillData.h"
 
 namespace Kelvox::World {
 
 void WorldTypes::Register() {
   static std::once_flag once;
   std::call_once(once, [] {
-    Platform::DataAssetRegistry::Register<OriginalAudioData>(std::string(OriginalAudioData::TypeName));
+    using Platform::DataAssetRegistry;
+    DataAssetRegistry::Register<SwordCombatData>(std::string(SwordCombatData::TypeName));
+    DataAssetRegistry::Register<WarriorSkillData>(std::string(WarriorSkillData::TypeName));
+    DataAssetRegistry::Register<PlayableWarriorProfile>(std::string(PlayableWarriorProfile::TypeName));
+    DataAssetRegistry::Register<OriginalAudioData>(std::string(OriginalAudioData::TypeName));
+    Platform::ComponentRegistry::Register<OriginalMotionAudio>("OriginalMotionAudio");
   });
 }
 
