@@ -1,8 +1,10 @@
 #include "world/OriginalTargetEffect.h"
 
+#include "platform/assets/JsonRecord.h"
 #include "platform/scene/FrameTime.h"
 #include "platform/scene/Runtime.h"
 #include "world/EffectFrames.h"
+#include "world/EffectNodes.h"
 
 namespace Kelvox::World {
 
@@ -11,6 +13,31 @@ namespace {
 double GameTime() { return Platform::Runtime::Current().Get<Platform::FrameTime>().Time(); }
 
 }  // namespace
+
+OriginalTargetEffect::Fields OriginalTargetEffect::ReadFields(const Platform::JsonRecord& record) {
+  Fields fields;
+  record.List("tracks", [&](const Platform::JsonRecord& track) {
+    fields.filterPaths.push_back(track.Text("filter"));
+    fields.rendererPaths.push_back(track.Text("renderer"));
+    fields.tracks.push_back(Track{{}, {}, track.References<Platform::Mesh>("frames"), track.FloatList("visibility"),
+                                  track.Colour("color")});
+    return 0;
+  });
+  return fields;
+}
+
+OriginalTargetEffect::OriginalTargetEffect(const Fields& fields)
+    : tracks(fields.tracks), filterPaths_(fields.filterPaths), rendererPaths_(fields.rendererPaths) {}
+
+void OriginalTargetEffect::Awake() {
+  Platform::SceneObject& root = Object();
+  for (size_t i = 0; i < filterPaths_.size() && i < tracks.size(); ++i) {
+    tracks[i].filter = EffectNodes::FindComponent<Platform::MeshFilter>(root, filterPaths_[i]);
+    tracks[i].renderer = EffectNodes::FindComponent<Platform::Renderer>(root, rendererPaths_[i]);
+  }
+  filterPaths_.clear();
+  rendererPaths_.clear();
+}
 
 void OriginalTargetEffect::OnEnable() {
   started_ = GameTime();

@@ -5,8 +5,12 @@
 #include "platform/assets/DataAssetRegistry.h"
 #include "platform/assets/JsonRecord.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "world/CombatFeedbackData.h"
 #include "world/OriginalAudioData.h"
+#include "world/OriginalMapEffectsData.h"
 #include "world/OriginalMotionAudio.h"
+#include "world/OriginalSkillEffect.h"
+#include "world/OriginalTargetEffect.h"
 #include "world/PlayableWarriorProfile.h"
 #include "world/SwordCombatData.h"
 #include "world/WarriorSkillData.h"
@@ -21,7 +25,11 @@ void WorldTypes::Register() {
     DataAssetRegistry::Register<WarriorSkillData>(std::string(WarriorSkillData::TypeName));
     DataAssetRegistry::Register<PlayableWarriorProfile>(std::string(PlayableWarriorProfile::TypeName));
     DataAssetRegistry::Register<OriginalAudioData>(std::string(OriginalAudioData::TypeName));
+    DataAssetRegistry::Register<CombatFeedbackData>(std::string(CombatFeedbackData::TypeName));
+    DataAssetRegistry::Register<OriginalMapEffectsData>(std::string(OriginalMapEffectsData::TypeName));
     Platform::ComponentRegistry::Register<OriginalMotionAudio>("OriginalMotionAudio");
+    Platform::ComponentRegistry::Register<OriginalSkillEffect>("OriginalSkillEffect");
+    Platform::ComponentRegistry::Register<OriginalTargetEffect>("OriginalTargetEffect");
   });
 }
 
