@@ -90,6 +90,11 @@ std::unique_ptr<Asset> Decode(std::string_view name, std::string_view tag, std::
 
 }  // namespace
 
+bool AssetFactory::HasLoader(std::string_view tag) {
+  return tag == TextAsset::kTag || std::ranges::find(kJsonLoaders, tag, &JsonLoader::tag) != kJsonLoaders.end() ||
+         static_cast<bool>(AssetLoaders::For(tag)) || static_cast<bool>(DataAssetRegistry::FactoryFor(tag));
+}
+
 std::shared_ptr<Asset> AssetFactory::Create(std::string_view name, std::string_view tag, std::string blob,
                                             AssetSource& source) {
   if (tag == kSceneTag) return nullptr;
