@@ -2,6 +2,7 @@
 // A core pack holding the imported sound set with a few clips, and a scene with a player, a main camera and the
 // map audio component, started by one frame.
 
+#include <functional>
 #include <string>
 
 #include "platform/audio/AudioListener.h"
@@ -42,6 +43,7 @@ class MapAudioFixture : public WorldFixture {
         AddClip(w, std::string("Audio/") + clip, 1);
       }
       AddClip(w, "Audio/long", 10);
+      if (extraContent) extraContent(w);
     }, file);
   }
 
@@ -58,6 +60,8 @@ class MapAudioFixture : public WorldFixture {
     return source != nullptr && source->Clip().Get() != nullptr ? source->Clip()->Name() : "";
   }
 
+  // More entries for the pack AdoptAudio writes.
+  std::function<void(Platform::PackWriter&)> extraContent;
   Platform::SceneObject* player = nullptr;
   Platform::Camera* camera = nullptr;
   OriginalMapAudio* mapAudio = nullptr;
