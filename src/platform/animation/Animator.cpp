@@ -13,6 +13,13 @@
 
 namespace Kelvox::Platform {
 
+namespace {
+
+// Fade lengths arrive as floats and frame times as rounded nanoseconds: a fade ends when it is this close.
+constexpr double kFadeTolerance = 1e-6;
+
+}  // namespace
+
 bool AnimatorStateInfo::IsName(std::string_view name) const {
   const int32_t hash = Animator::StringToHash(name);
   return hash != 0 && (hash == fullPathHash || hash == shortNameHash);
@@ -128,7 +135,7 @@ void Animator::Advance(double deltaTime) {
     if (layer.next.state == nullptr) continue;
     layer.next.time += deltaTime * speed_ * layer.next.state->speed;
     layer.fadeElapsed += deltaTime;
-    if (layer.fadeElapsed + 1e-9 >= layer.fadeLength) layer = LayerState{layer.next, Playing{}, 0, 0};
+    if (layer.fadeElapsed + kFadeTolerance >= layer.fadeLength) layer = LayerState{layer.next, Playing{}, 0, 0};
   }
 }
 
