@@ -8,11 +8,14 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "platform/assets/AssetLoaders.h"
 #include "platform/assets/DataAssetRegistry.h"
+#include "platform/assets/JsonRecord.h"
 #include "platform/assets/FontAsset.h"
 #include "platform/assets/StyleSheetAsset.h"
 #include "platform/assets/TextAsset.h"
 #include "platform/assets/Texture.h"
+#include "platform/core/Error.h"
 #include "platform/core/Log.h"
 
 namespace Kelvox::Platform {
@@ -61,7 +64,8 @@ constexpr std::array kJsonLoaders{
 };
 
 // Null with `problem` set when the blob cannot become an asset of its tag.
-std::unique_ptr<Asset> Decode(std::string_view tag, std::string blob, AssetSource& source, std::string& problem) {
+std::unique_ptr<Asset> Decode(std::string_view name, std::string_view tag, std::string blob, AssetSource& source,
+                              std::string& problem) {
   if (tag == TextAsset::kTag) return std::make_unique<TextAsset>(std::move(blob));
   const json record = json::parse(blob, nullptr, false);
   if (record.is_discarded() || !record.is_object()) {
@@ -72,8 +76,10 @@ std::unique_ptr<Asset> Decode(std::string_view tag, std::string blob, AssetSourc
   const auto loader = std::ranges::find(kJsonLoaders, tag, &JsonLoader::tag);
   if (loader != kJsonLoaders.end()) {
     asset = loader->load(record);
+  } else if (const AssetLoaders::Loader load = AssetLoaders::For(tag)) {
+    asset = load(JsonRecord(record, source, name));
   } else if (const DataAssetRegistry::Factory factory = DataAssetRegistry::FactoryFor(tag)) {
-    asset = factory(record, source);
+    asset = factory(record, source, name);
   } else {
     problem = "this client has no loader for its type";
     return nullptr;
@@ -84,13 +90,20 @@ std::unique_ptr<Asset> Decode(std::string_view tag, std::string blob, AssetSourc
 
 }  // namespace
 
+bool AssetFactory::HasLoader(std::string_view tag) {
+  return tag == TextAsset::kTag || std::ranges::find(kJsonLoaders, tag, &JsonLoader::tag) != kJsonLoaders.end() ||
+         static_cast<bool>(AssetLoaders::For(tag)) || static_cast<bool>(DataAssetRegistry::FactoryFor(tag));
+}
+
 std::shared_ptr<Asset> AssetFactory::Create(std::string_view name, std::string_view tag, std::string blob,
                                             AssetSource& source) {
   if (tag == kSceneTag) return nullptr;
   std::unique_ptr<Asset> asset;
   std::string problem;
   try {
-    asset = Decode(tag, std::move(blob), source, problem);
+    asset = Decode(name, tag, std::move(blob), source, problem);
+  } catch (const Error& error) {
+    problem = fmt::format("{} ({})", error.what(), error.TypeName());
   } catch (const std::exception& error) {
     problem = error.what();
   }

@@ -19,6 +19,9 @@ class AssetFactory {
 
   static std::shared_ptr<Asset> Create(std::string_view name, std::string_view tag, std::string blob,
                                        AssetSource& source);
+  // Whether this client can decode the tag at all: a null result for such a tag is the content's fault and
+  // stays null, while a tag without a loader may gain one when its type registers.
+  static bool HasLoader(std::string_view tag);
   static void MarkUnloaded(Asset& asset) { asset.loaded_ = false; }
   static void Identify(Asset& asset, std::string_view name, std::string_view tag) {
     asset.name_ = name;

@@ -88,6 +88,7 @@ std::shared_ptr<Asset> AssetPack::LoadMatching(std::string_view name, TagFilter 
   Slot* slot = Find(name);
   if (slot == nullptr || !fits(slot->entry.tag)) return nullptr;
   if (slot->loaded) return slot->loaded;
+  if (slot->undecodable) return nullptr;
   if (slot->loading) {
     Log::Warning(fmt::format("Asset {} of {} refers to itself and loads as null.", slot->entry.name, origin_));
     return nullptr;
@@ -100,6 +101,7 @@ std::shared_ptr<Asset> AssetPack::LoadMatching(std::string_view name, TagFilter 
   // The factory may have unloaded the pack; the slot itself stays where it is.
   slots_[index].loading = false;
   if (stream_) slots_[index].loaded = asset;
+  if (!asset && AssetFactory::HasLoader(slots_[index].entry.tag)) slots_[index].undecodable = true;
   return asset;
 }
 

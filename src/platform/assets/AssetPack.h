@@ -48,6 +48,8 @@ class AssetPack final : public AssetSource {
     PackFormat::Entry entry;
     std::shared_ptr<Asset> loaded;
     bool broken = false;
+    // Its blob does not decode as its type: loading it again would only repeat the warning.
+    bool undecodable = false;
     // A data asset that loads itself through its references would otherwise recurse forever.
     bool loading = false;
   };

@@ -25,6 +25,7 @@ struct Extension {
 constexpr std::array kExtensions{
     Extension{".texture.json", "texture", Form::JsonObject},
     Extension{".font.json", "font", Form::JsonObject},
+    Extension{".audio.json", "audio", Form::JsonObject},
     Extension{".scene.json", "scene", Form::Scene},
     Extension{".data.json", ResourceTypes::kDataTag, Form::Data},
     Extension{".uss", "stylesheet", Form::StyleSheet},

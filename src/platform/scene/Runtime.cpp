@@ -7,10 +7,12 @@
 #include <thread>
 
 #include "platform/android/AndroidBridge.h"
+#include "platform/animation/AnimationSystem.h"
 #include "platform/app/Application.h"
 #include "platform/assets/AssetPacks.h"
 #include "platform/assets/BuiltinResources.h"
 #include "platform/app/Screen.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/core/Error.h"
 #include "platform/core/Log.h"
 #include "platform/http/HttpClient.h"
@@ -69,6 +71,8 @@ Runtime::Runtime(RuntimeOptions options)
   packs_ = &Own(std::make_shared<AssetPacks>(completions_));
   Own(std::make_shared<BuiltinResources>(ResourcesFolder(options_)));
   scenes_ = &Own(std::make_shared<SceneManager>(*time_, *routines_, completions_));
+  animation_ = &Own(std::make_shared<AnimationSystem>(*time_));
+  audio_ = &Own(std::make_shared<AudioSystem>(*time_));
   scenes_->SetPackSceneLookup([packs = packs_](std::string_view name) { return packs->FindScene(name); });
   const HttpsSettings https = HttpsSettings::FromArguments(options_.arguments);
   http_ = &Own(std::make_shared<HttpClient>(*clock_, completions_, https));
@@ -137,6 +141,8 @@ void Runtime::Step(double seconds) {
   scenes_->RunUpdates();
   routines_->Tick();
 
+  Guarded("animation", [&] { animation_->Tick(); });
+  Guarded("audio", [&] { audio_->Tick(); });
   scenes_->RunLateUpdates();
 
   Guarded("UI update", [&] { ui_->Update(time_->UnscaledTime()); });

@@ -1,7 +1,7 @@
 #pragma once
 // The engine stand-in's root: one per process (one per test). It owns the services, reached with Get<S>()
 // (SceneManager, FrameTime, RoutineScheduler, Application, Screen, InputSystem, UiSystem, Preferences,
-// AssetPacks, BuiltinResources, HttpClient, AndroidBridge), and runs frames in the fixed frame order.
+// AssetPacks, BuiltinResources, AnimationSystem, AudioSystem, HttpClient, AndroidBridge), and runs frames in the fixed frame order.
 
 #include <chrono>
 #include <functional>
@@ -16,8 +16,10 @@
 namespace Kelvox::Platform {
 
 class AndroidBridge;
+class AnimationSystem;
 class Application;
 class AssetPacks;
+class AudioSystem;
 class FrameTime;
 class HttpClient;
 class InputSystem;
@@ -88,6 +90,8 @@ class Runtime {
   InputSystem* input_ = nullptr;
   UiSystem* ui_ = nullptr;
   AssetPacks* packs_ = nullptr;
+  AnimationSystem* animation_ = nullptr;
+  AudioSystem* audio_ = nullptr;
   HttpClient* http_ = nullptr;
   std::vector<std::function<void()>> beforeFirstScene_;
   bool booted_ = false;

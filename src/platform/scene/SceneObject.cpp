@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/animation/AnimationEventHandlers.h"
 #include "platform/assets/AssetNames.h"
 #include "platform/core/Error.h"
 #include "platform/core/Log.h"

@@ -2,6 +2,7 @@
 // An object of a scene: a name, a layer, a pose relative to its parent, children, and components. The scene owns
 // its root objects, an object its children and components. Destroy is deferred to the end of the frame.
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -11,12 +12,15 @@
 #include <vector>
 
 #include "platform/core/Quat.h"
+#include "platform/core/Subscription.h"
 #include "platform/core/Vec3.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Ref.h"
 
 namespace Kelvox::Platform {
 
+class AnimationEventHandlers;
+struct AnimationEvent;
 class Scene;
 class SceneManager;
 
@@ -100,6 +104,13 @@ class SceneObject : public RefTarget {
   }
   std::vector<Component*> Components() const;
 
+  // Clip events that the animators and clip players of this object fire reach the handlers bound to their
+  // function name, in binding order; the handle unbinds.
+  [[nodiscard]] Subscription BindAnimationEvent(std::string function,
+                                                std::function<void(const AnimationEvent&)> handler);
+  // Returns how many handlers ran; a throwing handler is logged and the others still run.
+  size_t SendAnimationEvent(const AnimationEvent& event);
+
   // A root object survives scene loads. On a child it logs a warning and does nothing.
   void KeepAcrossLoads();
   bool KeptAcrossLoads() const;
@@ -136,6 +147,7 @@ class SceneObject : public RefTarget {
   std::vector<std::unique_ptr<Component>> components_;
   bool activeSelf_ = true;
   bool destroyRequested_ = false;
+  std::unique_ptr<AnimationEventHandlers> animationEvents_;
 };
 
 }  // namespace Kelvox::Platform

@@ -133,14 +133,14 @@ TEST_F(AssetPackTest, ABlobThatIsNotItsTypeLoadsNullWithAWarning) {
   PackWriter writer;
   writer.AddBlob("Icons/broken", "texture", "not json");
   writer.AddJson("Icons/sizeless", "texture", {{"width", 4}});
-  writer.AddJson("Sounds/hit", "audio", {{"length", 1.5}});
+  writer.AddJson("Sounds/hit", "hologram", {{"length", 1.5}});
   auto load = Mount(Write(writer));
   EXPECT_FALSE(load->Pack()->Load<Texture2D>("Icons/broken"));
   EXPECT_FALSE(load->Pack()->Load<Texture2D>("Icons/sizeless"));
   EXPECT_FALSE(load->Pack()->Load<Asset>("Sounds/hit"));
   EXPECT_TRUE(load->Pack()->Contains("Sounds/hit"));
   EXPECT_TRUE(log_.Contains("Icons/broken (texture) loads as null: it is not a JSON object"));
-  EXPECT_TRUE(log_.Contains("Sounds/hit (audio) loads as null: this client has no loader for its type"));
+  EXPECT_TRUE(log_.Contains("Sounds/hit (hologram) loads as null: this client has no loader for its type"));
 }
 
 // Reads through to a file and counts what was read, to show when a mount touches the blobs.

@@ -1,0 +1,33 @@
+#pragma once
+// A shape casts can hit. A trigger is hit only by casts that ask for triggers; a disabled collider, or one on an
+// inactive object, is never hit. Shapes answer a ray in world space with the distance and normal of its entry.
+
+#include <optional>
+
+#include "platform/core/Bounds.h"
+#include "platform/core/Ray.h"
+#include "platform/scene/Component.h"
+
+namespace Kelvox::Platform {
+
+class Collider : public Component {
+ public:
+  struct Entry {
+    float distance = 0;
+    Vec3 normal{};
+  };
+
+  bool IsScript() const override { return false; }
+  bool IsTrigger() const { return trigger_; }
+  void SetTrigger(bool trigger) { trigger_ = trigger; }
+  virtual bool IsTerrain() const { return false; }
+
+  virtual Bounds WorldBounds() const = 0;
+  // Where a ray with a unit direction enters the shape within maxDistance; a ray that starts inside does not hit.
+  virtual std::optional<Entry> Cast(const Ray& ray, float maxDistance) const = 0;
+
+ private:
+  bool trigger_ = false;
+};
+
+}  // namespace Kelvox::Platform

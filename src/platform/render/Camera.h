@@ -1,0 +1,43 @@
+#pragma once
+// A camera: the view's pose is its object's, with a vertical field of view. Nothing is drawn. Main() is the first
+// camera, in the order they woke, that is enabled on an active object and marked main.
+
+#include "platform/scene/Component.h"
+
+namespace Kelvox::Platform {
+
+class JsonRecord;
+
+class Camera : public Component {
+ public:
+  struct Fields {
+    float fieldOfView = 60;
+    bool orthographic = false;
+    bool main = false;
+  };
+  static Fields ReadFields(const JsonRecord& record);
+
+  Camera() = default;
+  explicit Camera(const Fields& fields) : fields_(fields) {}
+  bool IsScript() const override { return false; }
+
+  static Camera* Main();
+
+  // Vertical, in degrees; values outside (0, 180) and non-finite ones are ignored.
+  float FieldOfView() const { return fields_.fieldOfView; }
+  void SetFieldOfView(float degrees);
+  bool Orthographic() const { return fields_.orthographic; }
+  void SetOrthographic(bool orthographic) { fields_.orthographic = orthographic; }
+  // The scene's main camera carries this mark.
+  bool IsMain() const { return fields_.main; }
+  void SetMain(bool main) { fields_.main = main; }
+
+ protected:
+  void Awake() override;
+  void OnDestroy() override;
+
+ private:
+  Fields fields_{};
+};
+
+}  // namespace Kelvox::Platform
