@@ -26,7 +26,8 @@ size_t AnimationEventHandlers::Send(const AnimationEvent& event, std::string_vie
   }
   size_t ran = 0;
   for (const auto& [id, handler] : due) {
-    const bool stillBound = std::ranges::any_of(entries_, [id](const Entry& entry) { return entry.id == id; });
+    const bool stillBound =
+        std::ranges::any_of(entries_, [bound = id](const Entry& entry) { return entry.id == bound; });
     if (!stillBound) continue;
     ++ran;
     try {
