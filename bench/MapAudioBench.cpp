@@ -99,8 +99,8 @@ void Rejections(benchmark::State& state, F&& prepare, const std::function<void(O
   state.counters["allocations/call"] =
       static_cast<double>(Kelvox::Bench::AllocationCount() - allocationsBefore) / calls;
   state.counters["played"] = audio.PlayedEvents() - played;
-  state.counters["ns/call"] = benchmark::Counter(calls * 1e-9, benchmark::Counter::kIsRate |
-                                                                   benchmark::Counter::kInvert);
+  state.counters["seconds/call"] =
+      benchmark::Counter(calls, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void RejectRateLimitedKey(benchmark::State& state) {
@@ -142,8 +142,8 @@ void ReferenceFoldedKeyLookup(benchmark::State& state) {
   const double calls = static_cast<double>(state.iterations()) * kCalls;
   state.counters["allocations/call"] =
       static_cast<double>(Kelvox::Bench::AllocationCount() - allocationsBefore) / calls;
-  state.counters["ns/call"] = benchmark::Counter(calls * 1e-9, benchmark::Counter::kIsRate |
-                                                                   benchmark::Counter::kInvert);
+  state.counters["seconds/call"] =
+      benchmark::Counter(calls, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(ReferenceFoldedKeyLookup)->Unit(benchmark::kMicrosecond);
 

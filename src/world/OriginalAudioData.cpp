@@ -38,20 +38,31 @@ Platform::AssetRef<OriginalAudioData> OriginalAudioData::Load() {
   return WorldTypes::Load<OriginalAudioData>(ResourceName);
 }
 
-const OriginalAudioData::ClipsByKey& OriginalAudioData::ByName() const {
-  if (byName_) return *byName_;
-  byName_ = std::make_unique<ClipsByKey>();
+const OriginalAudioData::Lookup& OriginalAudioData::BuildLookup() const {
+  byName_ = std::make_unique<Lookup>();
   for (const auto* list : {&sounds, &music}) {
-    for (const Sound& sound : *list) (*byName_)[sound.key] = sound.clip;
+    for (const Sound& sound : *list) {
+      const auto [entry, added] = byName_->slots.try_emplace(sound.key, byName_->clips.size());
+      if (added) {
+        byName_->clips.push_back(sound.clip);
+      } else {
+        byName_->clips[entry->second] = sound.clip;
+      }
+    }
   }
   return *byName_;
 }
 
+size_t OriginalAudioData::SlotOf(std::string_view key) const {
+  const Lookup& byName = ByName();
+  const auto found = byName.slots.find(key);
+  return found != byName.slots.end() ? found->second : NoSlot;
+}
+
 const Platform::AssetRef<Platform::AudioClip>& OriginalAudioData::Find(std::string_view key) const {
   static const Platform::AssetRef<Platform::AudioClip> kNone;
-  const ClipsByKey& byName = ByName();
-  const auto found = byName.find(key);
-  return found != byName.end() ? found->second : kNone;
+  const size_t slot = SlotOf(key);
+  return slot != NoSlot ? SlotClip(slot) : kNone;
 }
 
 std::string_view OriginalAudioData::ItemKey(int32_t itemNumber, bool drop) const {

@@ -66,14 +66,26 @@ class OriginalAudioData : public Platform::Asset {
 
   // The clip of a sound or music key, or null. Allocates nothing once the lookup is built.
   const Platform::AssetRef<Platform::AudioClip>& Find(std::string_view key) const;
+  // Each distinct key (ignoring case) of `sounds` and `music` has a slot, numbered from 0, so players can keep
+  // per-key state in plain arrays: the slot of a key, or none; its clip (null when the entry names none that
+  // loaded); and how many slots there are.
+  static constexpr size_t NoSlot = static_cast<size_t>(-1);
+  size_t SlotOf(std::string_view key) const;
+  const Platform::AssetRef<Platform::AudioClip>& SlotClip(size_t slot) const { return ByName().clips[slot]; }
+  size_t SlotCount() const { return ByName().clips.size(); }
   // The first `items` entry whose range holds the number: its drop or use key; else the default key.
   std::string_view ItemKey(int32_t itemNumber, bool drop) const;
 
  private:
-  using ClipsByKey = std::unordered_map<std::string, Platform::AssetRef<Platform::AudioClip>,
-                                        Platform::Text::IgnoreCaseOrdinalHash, Platform::Text::IgnoreCaseOrdinalEqual>;
-  const ClipsByKey& ByName() const;
-  mutable std::unique_ptr<ClipsByKey> byName_;
+  struct Lookup {
+    std::unordered_map<std::string, size_t, Platform::Text::IgnoreCaseOrdinalHash,
+                       Platform::Text::IgnoreCaseOrdinalEqual>
+        slots;
+    std::vector<Platform::AssetRef<Platform::AudioClip>> clips;
+  };
+  const Lookup& ByName() const { return byName_ ? *byName_ : BuildLookup(); }
+  const Lookup& BuildLookup() const;
+  mutable std::unique_ptr<Lookup> byName_;
 };
 
 }  // namespace Kelvox::World

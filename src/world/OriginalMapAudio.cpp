@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/assets/AssetNames.h"
 #include "platform/audio/AudioListener.h"
@@ -29,8 +30,6 @@ Platform::Ref<OriginalMapAudio>& Active() {
   static Platform::Ref<OriginalMapAudio> instance;
   return instance;
 }
-
-const Platform::FrameTime& Time() { return Platform::Runtime::Current().Get<Platform::FrameTime>(); }
 
 float Clamp01(float value) { return std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0.0f; }
 
@@ -59,6 +58,7 @@ std::string MusicKey(std::optional<std::string_view> fileName) {
 OriginalMapAudio* OriginalMapAudio::Instance() { return Active().Get(); }
 
 void OriginalMapAudio::Start() {
+  time_ = &Platform::Runtime::Current().Get<Platform::FrameTime>();
   data_ = OriginalAudioData::Load();
   PlayerAnchor* anchor = PlayerAnchor::Find(Object().Manager());
   if (!data_ || anchor == nullptr) {
@@ -67,6 +67,8 @@ void OriginalMapAudio::Start() {
     return;
   }
   Active() = Platform::Ref<OriginalMapAudio>(this);
+  history_.assign(data_->SlotCount(), -std::numeric_limits<double>::infinity());
+  counts_.assign(data_->SlotCount(), 0);
   player_ = Platform::Ref<Platform::SceneObject>(anchor->AnchorObject());
   Platform::Camera* camera = Platform::Camera::Main();
   view_ = camera != nullptr ? Platform::Ref<Platform::SceneObject>(camera->Object()) : player_;
@@ -122,11 +124,20 @@ Vec3 OriginalMapAudio::PlayerPosition() const {
 }
 
 AudioSource* OriginalMapAudio::FreeVoice() {
+  const double now = time_->UnscaledTime();
+  if (voices_.size() >= MaxVoices && now < poolBusyUntil_) return nullptr;
+  double earliestEnd = std::numeric_limits<double>::infinity();
   for (const Platform::Ref<AudioSource>& voice : voices_) {
-    if (AudioSource* alive = voice.Get(); alive != nullptr && !alive->IsPlaying()) return alive;
+    AudioSource* alive = voice.Get();
+    if (alive == nullptr) continue;
+    if (!alive->IsPlaying()) return alive;
+    earliestEnd = std::min(earliestEnd, alive->EndTime());
   }
   std::erase_if(voices_, [](const Platform::Ref<AudioSource>& voice) { return !voice; });
-  if (voices_.size() >= MaxVoices) return nullptr;
+  if (voices_.size() >= MaxVoices) {
+    poolBusyUntil_ = earliestEnd;
+    return nullptr;
+  }
   AudioSource& voice = Source(VoiceName, true);
   voices_.emplace_back(voice);
   return &voice;
@@ -134,40 +145,39 @@ AudioSource* OriginalMapAudio::FreeVoice() {
 
 void OriginalMapAudio::Play(std::string_view key, Vec3 position, bool checkFrequency, bool spatial) {
   if (!data_ || !(soundVolume_ > 0)) return;
-  const Platform::AssetRef<Platform::AudioClip>& clip = data_->Find(key);
-  if (!clip) return;
+  // The distance needs no lookup, so crowds far away cost the least; the outcome is the same in either order.
   if (checkFrequency) {
     const Vec3 offset = position - PlayerPosition();
     if (offset.x * offset.x + offset.z * offset.z > kHearingRadiusSquared) return;
-    const double now = Time().UnscaledTime();
-    const auto last = history_.find(key);
-    if (last != history_.end() && now - last->second < RepeatSeconds) return;
-    if (last != history_.end()) {
-      last->second = now;
-    } else {
-      history_.emplace(std::string(key), now);
-    }
+  }
+  const size_t slot = data_->SlotOf(key);
+  if (slot == OriginalAudioData::NoSlot || !data_->SlotClip(slot)) return;
+  if (checkFrequency) {
+    const double now = time_->UnscaledTime();
+    if (now - history_[slot] < RepeatSeconds) return;
+    history_[slot] = now;
   }
   AudioSource* voice = FreeVoice();
   if (voice == nullptr) return;
   voice->Object().SetPosition(position);
   voice->SetSpatialBlend(spatial ? 1.0f : 0.0f);
   voice->SetVolume(Clamp01(soundVolume_));
-  voice->SetClip(clip);
+  voice->SetClip(data_->SlotClip(slot));
   voice->Play();
   lastSound_.assign(key);
   ++playedEvents_;
-  if (const auto counted = counts_.find(key); counted != counts_.end()) {
-    ++counted->second;
-  } else {
-    counts_.emplace(std::string(key), 1);
-  }
+  ++counts_[slot];
 }
 
 int OriginalMapAudio::PlayCount(std::string_view key) const {
-  const auto counted = counts_.find(key);
-  return counted != counts_.end() ? counted->second : 0;
+  if (!data_) return 0;
+  const size_t slot = data_->SlotOf(key);
+  return slot < counts_.size() ? counts_[slot] : 0;
 }
+
+void OriginalMapAudio::OnEnable() { poolBusyUntil_ = 0; }
+
+void OriginalMapAudio::OnDisable() { poolBusyUntil_ = 0; }
 
 void OriginalMapAudio::PlayUI(std::string_view key) { Play(key, PlayerPosition(), false, false); }
 
@@ -254,7 +264,7 @@ void OriginalMapAudio::LateUpdate() {
     const Platform::SceneObject* view = view_.Get();
     listener->Object().SetRotation(view != nullptr ? view->Rotation() : player->Rotation());
   }
-  FadeMusic(FadePerSecond * static_cast<float>(Time().UnscaledDeltaTime()));
+  FadeMusic(FadePerSecond * static_cast<float>(time_->UnscaledDeltaTime()));
   UpdateAmbience(player->Position());
 }
 

@@ -11,18 +11,17 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/assets/AssetRef.h"
 #include "platform/core/Vec3.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Ref.h"
-#include "platform/text/IgnoreCase.h"
 #include "world/OriginalAudioData.h"
 
 namespace Kelvox::Platform {
 class AudioListener;
+class FrameTime;
 class AudioSource;
 class SceneObject;
 }  // namespace Kelvox::Platform
@@ -86,14 +85,12 @@ class OriginalMapAudio : public Platform::Component {
 
  protected:
   void Start() override;
+  void OnEnable() override;
+  void OnDisable() override;
   void LateUpdate() override;
   void OnDestroy() override;
 
  private:
-  template <class V>
-  using ByKey = std::unordered_map<std::string, V, Platform::Text::IgnoreCaseOrdinalHash,
-                                   Platform::Text::IgnoreCaseOrdinalEqual>;
-
   Platform::AudioSource& Source(std::string_view label, bool spatial);
   Platform::AudioSource* FreeVoice();
   void DisplaceListeners();
@@ -110,8 +107,13 @@ class OriginalMapAudio : public Platform::Component {
   Platform::Ref<Platform::AudioSource> fadingMusic_{};
   std::vector<Platform::Ref<Platform::AudioSource>> voices_;
   std::vector<Platform::Ref<Platform::AudioSource>> ambient_;
-  ByKey<double> history_;
-  ByKey<int> counts_;
+  const Platform::FrameTime* time_ = nullptr;
+  // By the audio data's key slot: the unscaled time of the last rate-limited play, and the plays.
+  std::vector<double> history_;
+  std::vector<int> counts_;
+  // Every voice plays until at least then (unscaled time): a full pool rejects without looking at each voice.
+  // Only this component stops its voices early, and it forgets this when it is disabled.
+  double poolBusyUntil_ = 0;
   std::vector<Platform::Ref<Platform::AudioListener>> displacedListeners_;
   Platform::Ref<Platform::AudioListener> listener_{};
   float fieldVolume_ = 1;

@@ -28,6 +28,12 @@ TEST(IgnoreCaseTest, ComparesEachCharactersUpperCaseOrdinally) {
       {"InvalidByteIsNotALetter", "\xC3", "\xC3\x83", false},
       {"InvalidBytesCompareAsThemselves", "a\xFF", "A\xFF", true},
       {"InvalidByteNeverEqualsItsCodePoint", "\xE9", "\xC3\xA9", false},
+      {"LongAscii", "Sound/Effect/Sword_Hit_03.WAV", "sound/effect/sword_hit_03.wav", true},
+      {"LongAsciiDifferingLate", "sound/effect/sword_hit_03.wav", "sound/effect/sword_hit_04.wav", false},
+      {"PunctuationNextToLetters", "sound/[effect]@`{}.wav", "SOUND/{EFFECT}@`[].WAV", false},
+      {"LetterAfterLongAscii", "sound/effect/ăpă/Sword_Hit.WAV", "SOUND/EFFECT/ĂPĂ/sword_hit.wav", true},
+      {"UpperCaseOfAnotherLength", "sound/effect/ſtreet/xx.wav", "SOUND/EFFECT/STREET/XX.WAV", true},
+      {"InvalidByteInLongText", "sound/effect/\xFFstreet.wav", "SOUND/EFFECT/\xFFSTREET.WAV", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(EqualsIgnoreCaseOrdinal(c.a, c.b), c.equal) << c.name;

@@ -78,13 +78,17 @@ TEST_F(MapAudioTest, SwitchesItselfOffWithoutAudioDataOrPlayer) {
     bool data;
     bool anchor;
     bool anchorEnabled;
+    bool malformed = false;
   };
   for (const Case c : {Case{"no audio data", false, true, true}, Case{"no player anchor", true, false, false},
-                       Case{"a disabled anchor", true, true, false}}) {
+                       Case{"a disabled anchor", true, true, false},
+                       Case{"malformed audio data", true, true, true, true}}) {
     SCOPED_TRACE(c.what);
     const std::string file = std::string(c.what) + ".pack";
     if (c.data) {
-      AdoptAudio(DefaultAudio(), file);
+      json data = DefaultAudio();
+      if (c.malformed) data["items"][0]["first"] = "100";
+      AdoptAudio(data, file);
     } else {
       AdoptCore([](Platform::PackWriter& w) { AddClip(w, "Audio/kvbg"); }, file);
     }
@@ -94,6 +98,9 @@ TEST_F(MapAudioTest, SwitchesItselfOffWithoutAudioDataOrPlayer) {
     Frames(1);
     EXPECT_EQ(OriginalMapAudio::Instance(), nullptr);
     EXPECT_FALSE(audio.Enabled());
+    if (c.malformed) {
+      EXPECT_TRUE(log_.Contains("KelvoxOriginalAudio (data:OriginalAudioData) loads as null: member \"first\""));
+    }
     EXPECT_EQ(audio.Data(), nullptr);
     EXPECT_FALSE(audio.ItemClip(150, true)) << "no clip without audio data";
     audio.PlayUI("sound/ui/click.wav");
@@ -240,6 +247,11 @@ TEST_F(MapAudioTest, ThePoolHoldsThirtyTwoVoicesAndReusesFinishedOnes) {
   audio.PlayUI("sound/long.wav");
   EXPECT_EQ(Plays("Audio/long"), 32u);
   EXPECT_EQ(audio.Voices().size(), OriginalMapAudio::MaxVoices);
+
+  audio.Object().SetActive(false);
+  audio.Object().SetActive(true);
+  audio.PlayUI("sound/long.wav");
+  EXPECT_EQ(Plays("Audio/long"), 33u) << "voices stopped by deactivation are free again";
 }
 
 TEST_F(MapAudioTest, AmbienceFollowsItsDistanceCurve) {
