@@ -238,8 +238,9 @@ std::span<const SecretJson> SecretJson::Items() const {
 
 const SecretJson* SecretJson::Find(std::string_view member) const {
   if (kind_ != Kind::Object) throw Bad("an object was expected");
-  const auto found = std::ranges::find(members_, member, &std::pair<std::string, SecretJson>::first);
-  return found == members_.end() ? nullptr : &found->second;
+  // A name given twice means its last value, as other JSON readers take it.
+  const auto named = std::find_if(members_.rbegin(), members_.rend(), [&](const auto& pair) { return pair.first == member; });
+  return named == members_.rend() ? nullptr : &named->second;
 }
 
 const SecretJson& SecretJson::At(std::string_view member) const {

@@ -29,7 +29,8 @@ class SecretJson {
   int64_t Integer() const;
   std::string_view Text() const;
   std::span<const SecretJson> Items() const;
-  // The member's value; null when absent. Error(InvalidData) when this is not an object.
+  // The member's value (the last one when the name repeats); null when absent. Error(InvalidData) when this is
+  // not an object.
   const SecretJson* Find(std::string_view member) const;
   // The member's value; Error(InvalidData) when absent.
   const SecretJson& At(std::string_view member) const;

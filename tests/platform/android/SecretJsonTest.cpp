@@ -58,6 +58,14 @@ TEST(SecretJsonTest, ReadsStandardEscapesAndSurrogatePairs) {
   EXPECT_EQ(SecretJson::Parse(BytesOf("null")).GetKind(), SecretJson::Kind::Null);
 }
 
+// Found by fuzzing against nlohmann-json: a name given twice read as its first value, where other readers take
+// the last.
+TEST(SecretJsonTest, ARepeatedMemberReadsAsItsLastValue) {
+  const SecretJson document = SecretJson::Parse(BytesOf(R"({"token":"first-value","id":1,"token":"second-value"})"));
+  EXPECT_EQ(document.At("token").Text(), "second-value");
+  EXPECT_EQ(document.At("id").Integer(), 1);
+}
+
 TEST(SecretJsonTest, RejectsWhatIsNotOneWellFormedValue) {
   const std::string cases[] = {
       "",
