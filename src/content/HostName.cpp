@@ -37,8 +37,17 @@ bool IsLabel(std::string_view label) {
          std::ranges::all_of(label, IsLabelCharacter);
 }
 
-// Labels of letters, digits and inner hyphens. A name whose last label is all digits would be read as an
-// address by resolvers, so it counts only when it is a proper IPv4 address (checked elsewhere).
+// A label that URL parsers and resolvers read as a number, making the name an IPv4 address: decimal digits, or
+// "0x" and hex digits (libcurl connects "0x9" to 0.0.0.9).
+bool IsNumberLabel(std::string_view label) {
+  if (label.size() >= 2 && label[0] == '0' && (label[1] == 'x' || label[1] == 'X')) {
+    return std::ranges::all_of(label.substr(2), IsHexDigit);
+  }
+  return std::ranges::all_of(label, IsDigit);
+}
+
+// Labels of letters, digits and inner hyphens. A name whose last label is a number would be read as an address,
+// so it counts only when it is a proper IPv4 address (checked elsewhere).
 bool IsDnsName(std::string_view host) {
   if (host.empty() || host.size() > HostName::MaxNameLength) return false;
   std::string_view rest = host;
@@ -50,7 +59,7 @@ bool IsDnsName(std::string_view host) {
     if (dot == std::string_view::npos) break;
     rest.remove_prefix(dot + 1);
   }
-  return !std::ranges::all_of(label, IsDigit);
+  return !IsNumberLabel(label);
 }
 
 std::string_view WithoutBrackets(std::string_view host) {

@@ -36,7 +36,10 @@ INSTANTIATE_TEST_SUITE_P(
         HostCase{"a..test", false}, HostCase{"a.test.", false}, HostCase{"256.1.1.1", false}, HostCase{"1.2.3", false},
         HostCase{"01.2.3.4", false}, HostCase{"1.2.3.4.5", false}, HostCase{"1::2::3", false}, HostCase{":1::", false},
         HostCase{"1:2:3:4:5:6:7:8:9", false}, HostCase{"1:2:3:4:5:6:7", false}, HostCase{"fe80::1%eth0", false},
-        HostCase{"[127.0.0.1]", false}, HostCase{"[::1", false}, HostCase{"12345::1", false}));
+        HostCase{"[127.0.0.1]", false}, HostCase{"[::1", false}, HostCase{"12345::1", false},
+        // Found by fuzzing: libcurl reads a last label of "0x" and hex digits as a number, "0X9" as 0.0.0.9.
+        HostCase{"0X9", false}, HostCase{"patch.0xff", false}, HostCase{"patch.0x", false}, HostCase{"0xg", true},
+        HostCase{"0x1.test", true}));
 
 TEST(ManifestHostNamingTest, AddressesBracketIpv6AndKeysUseTheLowerCaseHostWithoutBrackets) {
   EXPECT_EQ(PatchContent::PatchAddress("Patch.Kelvox.Test"), "https://patch.kelvox.test/api/patch/android/v2/");
