@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "platform/core/Error.h"
 #include "platform/core/MonotonicClock.h"
 #include "platform/net/MemoryByteStream.h"
@@ -25,7 +26,6 @@
 
 namespace Kelvox::Fuzz {
 
-using Failure = std::optional<std::string>;
 using Network::KelvoChannel;
 using Network::WorldEvent;
 using Network::WorldKind;
@@ -142,17 +142,22 @@ inline Failure FuzzRecords(std::span<const uint8_t> data) {
       DecoderErrors);
 }
 
+// A channel reading the bytes as the server's stream, in clear.
+inline std::unique_ptr<KelvoChannel> ClearWorldChannel(std::span<const uint8_t> data) {
+  static const Platform::ManualClock clock;
+  auto stream = std::make_unique<Platform::MemoryByteStream>(std::vector<uint8_t>(data.begin(), data.end()));
+  return std::make_unique<KelvoChannel>(
+      std::make_unique<Network::KelvoTransport>(std::move(stream), ClearCipher(), clock));
+}
+
 // fuzz_framer: the bytes are the server's stream in clear; the world reader cuts and decodes packets until the
 // stream fails or ends. Any error kind may end it: the reader raises end of stream, invalid data and the rest.
 inline Failure FuzzFramer(std::span<const uint8_t> data) {
-  static const Platform::ManualClock clock;
-  auto stream = std::make_unique<Platform::MemoryByteStream>(std::vector<uint8_t>(data.begin(), data.end()));
-  auto transport = std::make_unique<Network::KelvoTransport>(std::move(stream), ClearCipher(), clock);
-  KelvoChannel channel(std::move(transport));
+  const std::unique_ptr<KelvoChannel> channel = ClearWorldChannel(data);
   return RunDecoder(
       [&](auto receive) {
         // Each packet takes at least its header byte, so this ends with the input at the latest.
-        for (;;) channel.ReadWorld(receive);
+        for (;;) channel->ReadWorld(receive);
       },
       {}, true);
 }

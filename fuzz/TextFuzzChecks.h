@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "platform/core/ByteWriter.h"
 #include "platform/core/Error.h"
 #include "platform/text/Base64.h"
@@ -28,15 +29,6 @@
 namespace Kelvox::Fuzz {
 
 namespace Text = Platform::Text;
-using Failure = std::optional<std::string>;
-
-inline std::string_view AsText(std::span<const uint8_t> data) {
-  return {reinterpret_cast<const char*>(data.data()), data.size()};
-}
-
-inline std::span<const uint8_t> AsBytes(std::string_view text) {
-  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
 
 inline bool SameBytes(std::span<const uint8_t> a, std::span<const uint8_t> b) { return std::ranges::equal(a, b); }
 

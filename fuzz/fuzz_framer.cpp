@@ -1,14 +1,7 @@
 // Fuzzes the packet reader over a clear in-memory stream, with every packet decoded.
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "DecoderFuzzChecks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (const Kelvox::Fuzz::Failure failure = Kelvox::Fuzz::FuzzFramer({data, size})) {
-    std::fprintf(stderr, "decoder property broken: %s\n", failure->c_str());
-    std::abort();
-  }
-  return 0;
+  return Kelvox::Fuzz::AbortOnFailure(Kelvox::Fuzz::FuzzFramer({data, size}), "decoder property broken");
 }

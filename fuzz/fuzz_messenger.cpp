@@ -1,14 +1,7 @@
 // Fuzzes the friends decoder (header 74).
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "DecoderFuzzChecks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (const Kelvox::Fuzz::Failure failure = Kelvox::Fuzz::FuzzMessenger({data, size})) {
-    std::fprintf(stderr, "decoder property broken: %s\n", failure->c_str());
-    std::abort();
-  }
-  return 0;
+  return Kelvox::Fuzz::AbortOnFailure(Kelvox::Fuzz::FuzzMessenger({data, size}), "decoder property broken");
 }
