@@ -59,5 +59,22 @@ TEST_F(ManifestCorpusTest, SignedSeedsReachThePayloadRules) {
   }
 }
 
+// The large seeds stand at the envelope's size limit, so the fuzzer tries the large-input paths: the envelope
+// of one is just inside it and the payload rules take it, the other's is just past it and refused for its size.
+TEST_F(ManifestCorpusTest, TheLargeSeedsStandAtTheEnvelopeLimit) {
+  constexpr auto limit = static_cast<size_t>(PatchContent::MaxManifestBytes);
+  const std::vector<uint8_t> inside = ReadFile(Corpus() / "signed-envelope-at-limit");
+  const std::vector<uint8_t> insideBody = Fuzz::ManifestBody(inside, ManifestSigner::Key());
+  EXPECT_LE(insideBody.size(), limit);
+  EXPECT_GT(insideBody.size(), limit - 8);
+  EXPECT_TRUE(std::holds_alternative<PatchContent::Manifest>(Fuzz::VerifyBody(insideBody)));
+
+  const std::vector<uint8_t> past = ReadFile(Corpus() / "signed-envelope-past-limit");
+  const std::vector<uint8_t> pastBody = Fuzz::ManifestBody(past, ManifestSigner::Key());
+  EXPECT_GT(pastBody.size(), limit);
+  EXPECT_LT(pastBody.size(), limit + 8);
+  EXPECT_EQ(Fuzz::VerifyBody(pastBody), Fuzz::ManifestVerdict(Platform::ErrorKind::InvalidData));
+}
+
 }  // namespace
 }  // namespace Kelvox::Network::Testing
