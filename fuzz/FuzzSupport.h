@@ -1,8 +1,6 @@
 #pragma once
-// What every fuzz harness shares: the verdict type, byte and text views of one input, a private scratch folder
-// for the harnesses that work on files, and the entry's reaction to a broken property.
-
-#include <fmt/format.h>
+// What every fuzz harness shares: the verdict type, byte and text views of one input, whole-file reads and writes
+// and a scratch folder for the harnesses that work on files, and the entry's reaction to a broken property.
 
 #include <algorithm>
 #include <cstdint>
@@ -18,7 +16,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/crypto/SecureRandom.h"
+#include "../bench/support/ScratchFolder.h"
 
 namespace Kelvox::Fuzz {
 
@@ -44,35 +42,15 @@ inline void WriteWholeFile(const std::filesystem::path& path, std::span<const ui
 }
 
 // A folder of its own under the system's temporary folder, removed with everything in it when the object dies.
-class ScratchFolder {
- public:
-  explicit ScratchFolder(std::string_view purpose) {
-    for (;;) {
-      uint64_t tag = 0;
-      Platform::SecureRandom::Fill({reinterpret_cast<uint8_t*>(&tag), sizeof tag});
-      path_ = std::filesystem::temp_directory_path() / fmt::format("kelvox-fuzz-{}-{:016x}", purpose, tag);
-      if (std::filesystem::create_directory(path_)) return;
-    }
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
+using ScratchFolder = Bench::ScratchFolder;
 
-  const std::filesystem::path& Path() const { return path_; }
-  // Empties the folder for the next input.
-  void Clear() const {
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(path_, ignored)) {
-      std::filesystem::remove_all(entry.path(), ignored);
-    }
+// Empties a scratch folder for the next input.
+inline void ClearFolder(const std::filesystem::path& folder) {
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+    std::filesystem::remove_all(entry.path(), ignored);
   }
-
- private:
-  std::filesystem::path path_;
-};
+}
 
 // The fuzz entry's end: a broken property aborts, so libFuzzer keeps the input as a finding.
 inline int AbortOnFailure(const Failure& failure, const char* what) {

@@ -169,9 +169,9 @@ inline Failure CheckPackageArchive(const fs::path& folder, std::span<const uint8
 }
 
 inline Failure CheckLocalFile(std::span<const uint8_t> data) {
-  static const ScratchFolder scratch("local-files");
+  static const ScratchFolder scratch("kelvox-fuzz-local-files");
   if (data.empty()) return std::nullopt;
-  scratch.Clear();
+  ClearFolder(scratch.Path());
   const std::span<const uint8_t> contents = data.subspan(1);
   try {
     switch (static_cast<LocalFile>(data[0] % static_cast<uint8_t>(LocalFile::Count))) {

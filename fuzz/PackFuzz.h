@@ -312,9 +312,9 @@ inline Failure CheckBundleStream(const fs::path& folder, std::span<const uint8_t
 }
 
 inline Failure CheckPackInput(std::span<const uint8_t> data) {
-  static const ScratchFolder scratch("pack");
+  static const ScratchFolder scratch("kelvox-fuzz-pack");
   if (data.empty()) return std::nullopt;
-  scratch.Clear();
+  ClearFolder(scratch.Path());
   try {
     if ((data[0] & 1) == 0) return CheckPack(scratch.Path(), data[0], data.subspan(1));
     return CheckBundleStream(scratch.Path(), data.subspan(1));

@@ -22,7 +22,7 @@ constexpr int KeyBits = 2048;
 // A desktop runtime over a temporary folder whose built-in resources trust the harness's key.
 class ManifestHarness {
  public:
-  ManifestHarness() : key_(PatchServer::SigningKey::Generate(KeyBits)), folder_("manifest") {
+  ManifestHarness() : key_(PatchServer::SigningKey::Generate(KeyBits)), folder_("kelvox-fuzz-manifest") {
     Platform::Log::SetEchoToStderr(false);
     fs::create_directories(folder_.Path() / "resources");
     std::ofstream(folder_.Path() / "resources" / (std::string(Network::PatchContent::TrustResource) + ".json"))

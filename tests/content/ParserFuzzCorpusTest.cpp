@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,34 +11,18 @@
 #include "../../fuzz/PackFuzz.h"
 #include "../../fuzz/SecretJsonFuzz.h"
 #include "platform/core/SecretBytes.h"
-#include "support/TestPaths.h"
+#include "support/CorpusReplay.h"
 
 namespace Kelvox::Fuzz {
 namespace {
 
-struct Target {
-  const char* name = "";
-  Failure (*entry)(std::span<const uint8_t>) = nullptr;
-};
-
 // Every saved input of the parser fuzzers, past findings included, keeps its target's properties.
 TEST(ParserFuzzCorpusTest, EverySavedInputKeepsItsTargetsProperties) {
-  const Target targets[] = {
-      {"fuzz_secret_json", CheckSecretJson}, {"fuzz_local_files", CheckLocalFile}, {"fuzz_pack", CheckPackInput},
-      {"fuzz_format", CheckFormats},         {"fuzz_hosts", CheckHosts},
-  };
-  for (const Target& target : targets) {
-    SCOPED_TRACE(target.name);
-    const std::filesystem::path corpus = Testing::SourceDir() / "fuzz" / "corpus" / target.name;
-    ASSERT_TRUE(std::filesystem::is_directory(corpus)) << corpus;
-    size_t replayed = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
-      if (!entry.is_regular_file()) continue;
-      EXPECT_EQ(target.entry(ReadWholeFile(entry.path())), std::nullopt) << entry.path().filename();
-      ++replayed;
-    }
-    EXPECT_GT(replayed, 0U) << "empty corpus " << corpus;
-  }
+  Testing::ReplayCorpus("fuzz_secret_json", CheckSecretJson);
+  Testing::ReplayCorpus("fuzz_local_files", CheckLocalFile);
+  Testing::ReplayCorpus("fuzz_pack", CheckPackInput);
+  Testing::ReplayCorpus("fuzz_format", CheckFormats);
+  Testing::ReplayCorpus("fuzz_hosts", CheckHosts);
 }
 
 // The secret JSON target's wipe check is only as good as its watch: a text freed in the clear must be seen, and
