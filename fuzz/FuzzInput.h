@@ -13,8 +13,16 @@ class FuzzInput {
   explicit FuzzInput(std::span<const uint8_t> data) : data_(data) {}
 
   uint8_t Byte() { return position_ < data_.size() ? data_[position_++] : 0; }
-  uint16_t U16() { return static_cast<uint16_t>(Byte() | (Byte() << 8)); }
-  uint32_t U32() { return U16() | (static_cast<uint32_t>(U16()) << 16); }
+  // Little-endian. The low part is read in a statement of its own: two reads in one expression run in no fixed
+  // order, and a compiler may then take the bytes the other way round.
+  uint16_t U16() {
+    const uint8_t low = Byte();
+    return static_cast<uint16_t>(low | (Byte() << 8));
+  }
+  uint32_t U32() {
+    const uint32_t low = U16();
+    return low | (static_cast<uint32_t>(U16()) << 16);
+  }
   // Up to `count` bytes, fewer when the input ends first.
   std::span<const uint8_t> Bytes(size_t count) {
     const size_t taken = std::min(count, data_.size() - position_);

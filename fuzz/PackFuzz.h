@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzInput.h"
 #include "FuzzSupport.h"
 #include "content/EncryptedBundleStream.h"
 #include "platform/assets/AssetFactory.h"
@@ -38,23 +39,6 @@ namespace Kelvox::Fuzz {
 
 namespace fs = std::filesystem;
 using Platform::ErrorKind;
-
-// Reads the fields of a fuzzer's input in order; past its end every field reads as zero.
-class InputCursor {
- public:
-  explicit InputCursor(std::span<const uint8_t> data) : data_(data) {}
-  uint64_t Take(size_t width) {
-    uint64_t value = 0;
-    for (size_t i = 0; i < width; ++i) value |= static_cast<uint64_t>(Byte()) << (8 * i);
-    return value;
-  }
-  std::span<const uint8_t> Rest() const { return data_.subspan(at_); }
-
- private:
-  uint8_t Byte() { return at_ < data_.size() ? data_[at_++] : 0; }
-  std::span<const uint8_t> data_;
-  size_t at_ = 0;
-};
 
 // ---- Asset packs
 
@@ -202,6 +186,12 @@ inline std::vector<uint8_t> DecryptWholeFile(std::span<const uint8_t> file) {
   return plain;
 }
 
+// Eight bytes, low half first (two reads in one expression would run in no fixed order).
+inline uint64_t U64(FuzzInput& input) {
+  const uint64_t low = input.U32();
+  return low | static_cast<uint64_t>(input.U32()) << 32;
+}
+
 inline int64_t FuzzedLength(uint64_t raw) {
   switch (raw >> 62) {
     case 0:
@@ -257,18 +247,18 @@ inline Failure CheckRead(Network::EncryptedBundleStream& stream, BundleModel& mo
 }
 
 inline Failure CheckBundleStream(const fs::path& folder, std::span<const uint8_t> bytes) {
-  InputCursor input(bytes);
+  FuzzInput input(bytes);
   BundleModel model;
-  model.length = FuzzedLength(input.Take(8));
-  const auto delta = static_cast<int16_t>(input.Take(2));
+  model.length = FuzzedLength(U64(input));
+  const auto delta = static_cast<int16_t>(input.U16());
   const int64_t needed =
       model.length > 0 && model.length <= BundleFileCap ? BundleBlock + RoundUpToBlock(model.length) : BundleFileCap;
   model.fileSize = std::clamp<int64_t>(needed + delta, 0, BundleFileCap);
-  const auto operations = static_cast<int>(input.Take(1) % (BundleOperationCap + 1));
+  const auto operations = input.Byte() % (BundleOperationCap + 1);
   std::vector<std::pair<uint8_t, uint64_t>> steps;
   for (int i = 0; i < operations; ++i) {
-    const auto kind = static_cast<uint8_t>(input.Take(1));
-    steps.emplace_back(kind, input.Take(8));
+    const uint8_t kind = input.Byte();
+    steps.emplace_back(kind, U64(input));
   }
   const std::span<const uint8_t> seed = input.Rest();
   std::vector<uint8_t> file(static_cast<size_t>(model.fileSize));

@@ -11,18 +11,18 @@
 #include "../../fuzz/PackFuzz.h"
 #include "../../fuzz/SecretJsonFuzz.h"
 #include "platform/core/SecretBytes.h"
-#include "support/CorpusReplay.h"
+#include "support/FuzzCorpus.h"
 
 namespace Kelvox::Fuzz {
 namespace {
 
 // Every saved input of the parser fuzzers, past findings included, keeps its target's properties.
 TEST(ParserFuzzCorpusTest, EverySavedInputKeepsItsTargetsProperties) {
-  Testing::ReplayCorpus("fuzz_secret_json", CheckSecretJson);
-  Testing::ReplayCorpus("fuzz_local_files", CheckLocalFile);
-  Testing::ReplayCorpus("fuzz_pack", CheckPackInput);
-  Testing::ReplayCorpus("fuzz_format", CheckFormats);
-  Testing::ReplayCorpus("fuzz_hosts", CheckHosts);
+  Testing::ExpectCorpusHolds("fuzz_secret_json", CheckSecretJson);
+  Testing::ExpectCorpusHolds("fuzz_local_files", CheckLocalFile);
+  Testing::ExpectCorpusHolds("fuzz_pack", CheckPackInput);
+  Testing::ExpectCorpusHolds("fuzz_format", CheckFormats);
+  Testing::ExpectCorpusHolds("fuzz_hosts", CheckHosts);
 }
 
 // The secret JSON target's wipe check is only as good as its watch: a text freed in the clear must be seen, and

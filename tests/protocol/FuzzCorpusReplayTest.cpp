@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "../../fuzz/DecoderFuzzChecks.h"
-#include "support/CorpusReplay.h"
+#include "support/FuzzCorpus.h"
 #include "support/TestPaths.h"
 
 namespace Kelvox::Fuzz {
@@ -12,12 +12,12 @@ namespace {
 
 // Every saved input of the decoder fuzzers, past findings included, still gives events or a platform error.
 TEST(FuzzCorpusReplayTest, DecoderCorporaGiveEventsOrErrorsOnly) {
-  Testing::ReplayCorpus("fuzz_framer", FuzzFramer);
-  Testing::ReplayCorpus("fuzz_dispatch", FuzzDispatch);
-  Testing::ReplayCorpus("fuzz_shop", FuzzShop);
-  Testing::ReplayCorpus("fuzz_messenger", FuzzMessenger);
-  Testing::ReplayCorpus("fuzz_quest", FuzzQuest);
-  Testing::ReplayCorpus("fuzz_records", FuzzRecords);
+  Testing::ExpectCorpusHolds("fuzz_framer", FuzzFramer);
+  Testing::ExpectCorpusHolds("fuzz_dispatch", FuzzDispatch);
+  Testing::ExpectCorpusHolds("fuzz_shop", FuzzShop);
+  Testing::ExpectCorpusHolds("fuzz_messenger", FuzzMessenger);
+  Testing::ExpectCorpusHolds("fuzz_quest", FuzzQuest);
+  Testing::ExpectCorpusHolds("fuzz_records", FuzzRecords);
 }
 
 // The seeds at the framing's limits must be read whole, or the fuzzer starts its large inputs from broken ones:
