@@ -16,19 +16,21 @@ uint64_t AnimationEventHandlers::Add(std::string function, Handler handler) {
 }
 
 void AnimationEventHandlers::Remove(uint64_t id) {
-  std::erase_if(entries_, [id](const Entry& entry) { return entry.id == id; });
+  for (Entry& entry : entries_) {
+    if (entry.id == id) entry.handler.reset();
+  }
+  if (sending_ == 0) std::erase_if(entries_, [](const Entry& entry) { return entry.handler == nullptr; });
 }
 
 size_t AnimationEventHandlers::Send(const AnimationEvent& event, std::string_view objectName) {
-  std::vector<std::pair<uint64_t, std::shared_ptr<Handler>>> due;
-  for (const Entry& entry : entries_) {
-    if (entry.function == event.Function()) due.emplace_back(entry.id, entry.handler);
-  }
+  // Handlers removed meanwhile lose their function at once and are dropped after the outermost call; those added
+  // meanwhile sit past `count`. Nothing is allocated for the call.
+  ++sending_;
+  const size_t count = entries_.size();
   size_t ran = 0;
-  for (const auto& [id, handler] : due) {
-    const bool stillBound =
-        std::ranges::any_of(entries_, [bound = id](const Entry& entry) { return entry.id == bound; });
-    if (!stillBound) continue;
+  for (size_t i = 0; i < count; ++i) {
+    if (entries_[i].handler == nullptr || entries_[i].function != event.Function()) continue;
+    const std::shared_ptr<Handler> handler = entries_[i].handler;
     ++ran;
     try {
       (*handler)(event);
@@ -36,6 +38,7 @@ size_t AnimationEventHandlers::Send(const AnimationEvent& event, std::string_vie
       Log::Error(fmt::format("Animation event {} on {} failed: {}", event.Function(), objectName, error.what()));
     }
   }
+  if (--sending_ == 0) std::erase_if(entries_, [](const Entry& entry) { return entry.handler == nullptr; });
   return ran;
 }
 

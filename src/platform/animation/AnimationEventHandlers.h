@@ -30,6 +30,7 @@ class AnimationEventHandlers {
   };
   std::vector<Entry> entries_;
   uint64_t nextId_ = 1;
+  int sending_ = 0;
 };
 
 }  // namespace Kelvox::Platform
