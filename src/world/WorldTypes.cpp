@@ -12,8 +12,10 @@
 #include "world/OriginalSkillEffect.h"
 #include "world/OriginalTargetEffect.h"
 #include "world/PlayableWarriorProfile.h"
+#include "world/PracticeTarget.h"
 #include "world/SwordCombatData.h"
 #include "world/WarriorSkillData.h"
+#include "world/WarriorStrike.h"
 
 namespace Kelvox::World {
 
@@ -30,6 +32,8 @@ void WorldTypes::Register() {
     Platform::ComponentRegistry::Register<OriginalMotionAudio>("OriginalMotionAudio");
     Platform::ComponentRegistry::Register<OriginalSkillEffect>("OriginalSkillEffect");
     Platform::ComponentRegistry::Register<OriginalTargetEffect>("OriginalTargetEffect");
+    Platform::ComponentRegistry::Register<WarriorStrike>("WarriorStrike");
+    Platform::ComponentRegistry::Register<PracticeTarget>("PracticeTarget");
   });
 }
 
