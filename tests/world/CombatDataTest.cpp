@@ -64,7 +64,7 @@ class CombatDataTest : public Testing::WorldFixture {
       AddData(w, "KelvoxPlayableNinja5", PlayableWarriorProfile::TypeName, Profile(false));
       AddData(w, "KelvoxPlayableSura6", PlayableWarriorProfile::TypeName, Profile(false));
       w.AddJson("Models/warrior", "template",
-                {{"name", "Warrior"}, {"components", {{{"type", "WarriorStrike"}}, {{"type", "Animator"}}}}});
+                {{"name", "Warrior"}, {"components", {{{"type", "RetiredDriver"}}, {{"type", "Animator"}}}}});
       w.AddJson("Effects/spark", "template", {{"name", "Spark"}});
       w.AddJson("Clips/strike", "clip", {{"length", 0.6}});
       w.AddJson("Clips/fan", "clip", {{"length", 0.7}});
@@ -161,7 +161,7 @@ TEST_F(CombatDataTest, ProfilesLoadByRaceWithTheirReferences) {
   EXPECT_FLOAT_EQ(sura->runSpeed, 12);
   EXPECT_TRUE(sura->visual && sura->skills && sura->sword);
   EXPECT_FALSE(sura->mountedSword);
-  EXPECT_TRUE(log_.Contains("leaves out component type 'WarriorStrike'")) << "an unknown component is skipped";
+  EXPECT_TRUE(log_.Contains("leaves out component type 'RetiredDriver'")) << "an unknown component is skipped";
 
   const auto ninja = PlayableWarriorProfile::Find(1);
   ASSERT_TRUE(ninja);

@@ -28,8 +28,10 @@ class MotionAudioTest : public Testing::MapAudioFixture {
                  {"events", json::array({SoundEvent(0.5, "sound/spin.wav"), SoundEvent(0, "Sound/Hit.wav"),
                                          SoundEvent(0.00005, "sound/crit.wav"),
                                          SoundEvent(0, "sound/fire.wav", "Footstep")})}});
-      const json states = json::array({json{{"name", "Idle"}, {"clip", "Clips/walk"}},
-                                       json{{"name", "Run"}, {"clip", "Clips/walk"}}});
+      // The states play a clip without events: the tests send the events themselves.
+      w.AddJson("Clips/still", "clip", {{"length", 1}});
+      const json states = json::array({json{{"name", "Idle"}, {"clip", "Clips/still"}},
+                                       json{{"name", "Run"}, {"clip", "Clips/still"}}});
       w.AddJson("Animators/hero", "animator",
                 {{"layers", json::array({json{{"name", "Base Layer"}, {"states", states}}})}});
       w.AddJson("Templates/hero", "template",
