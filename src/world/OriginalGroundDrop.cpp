@@ -9,6 +9,7 @@
 #include "platform/scene/FrameTime.h"
 #include "platform/scene/Runtime.h"
 #include "platform/scene/SceneObject.h"
+#include "world/GameClock.h"
 #include "world/OriginalMapAudio.h"
 
 namespace Kelvox::World {
@@ -24,8 +25,6 @@ constexpr float kSpinSeconds = 0.03f;
 constexpr float kDegreesPerRadian = 57.29578f;
 constexpr float kSoundMinDistance = 1;
 constexpr float kSoundMaxDistance = 18;
-
-double GameTime() { return Platform::Runtime::Current().Get<Platform::FrameTime>().Time(); }
 
 // The union of the world bounds of every renderer below `look`; a look without renderers is a point at itself.
 Platform::Bounds LookBounds(const Platform::SceneObject& look) {

@@ -10,6 +10,7 @@
 #include "platform/scene/SceneObject.h"
 #include "world/EffectFrames.h"
 #include "world/EffectNodes.h"
+#include "world/GameClock.h"
 #include "world/OriginalMapAudio.h"
 
 namespace Kelvox::World {
@@ -20,8 +21,6 @@ using Platform::Vec3;
 namespace {
 
 constexpr float kFlatForwardSquared = 0.0001f;
-
-double GameTime() { return Platform::Runtime::Current().Get<Platform::FrameTime>().Time(); }
 
 OriginalSkillEffect::PositionKey ReadKey(const JsonRecord& key) {
   return {key.Float("time"), key.Float("x"), key.Float("y"), key.Float("z")};

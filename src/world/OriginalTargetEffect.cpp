@@ -5,14 +5,9 @@
 #include "platform/scene/Runtime.h"
 #include "world/EffectFrames.h"
 #include "world/EffectNodes.h"
+#include "world/GameClock.h"
 
 namespace Kelvox::World {
-
-namespace {
-
-double GameTime() { return Platform::Runtime::Current().Get<Platform::FrameTime>().Time(); }
-
-}  // namespace
 
 OriginalTargetEffect::Fields OriginalTargetEffect::ReadFields(const Platform::JsonRecord& record) {
   Fields fields;

@@ -7,14 +7,9 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/scene/FrameTime.h"
 #include "platform/scene/Runtime.h"
+#include "world/GameClock.h"
 
 namespace Kelvox::World {
-
-namespace {
-
-double GameTime() { return Platform::Runtime::Current().Get<Platform::FrameTime>().Time(); }
-
-}  // namespace
 
 void PracticeTarget::Configure(Platform::MeshRenderer* body, Platform::BoxCollider* hitbox) {
   body_ = Platform::Ref<Platform::MeshRenderer>(body);

@@ -16,6 +16,7 @@
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/SceneObject.h"
 #include "world/CharacterEmotions.h"
+#include "world/GameClock.h"
 #include "world/OriginalMapAudio.h"
 #include "world/OriginalMotionAudio.h"
 #include "world/PracticeTarget.h"
@@ -128,7 +129,7 @@ Platform::SceneObject& WarriorStrike::Actor() const {
   return actor != nullptr ? *actor : Object();
 }
 
-double WarriorStrike::Now() const { return Platform::Runtime::Current().Get<Platform::FrameTime>().Time(); }
+double WarriorStrike::Now() const { return GameTime(); }
 
 bool WarriorStrike::Has(std::string_view state) const {
   const Platform::Animator* animator = animator_.Get();

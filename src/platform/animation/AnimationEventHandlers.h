@@ -26,11 +26,15 @@ class AnimationEventHandlers {
   struct Entry {
     uint64_t id;
     std::string function;
-    std::shared_ptr<Handler> handler;
+    // On the heap, so it stays put while the list grows during a call.
+    std::unique_ptr<Handler> handler;
+    bool removed = false;
   };
+  void Compact();
   std::vector<Entry> entries_;
   uint64_t nextId_ = 1;
   int sending_ = 0;
+  bool removals_ = false;
 };
 
 }  // namespace Kelvox::Platform
