@@ -49,7 +49,7 @@ constexpr int32_t kRangeBase = 10000000;
 constexpr int32_t kRangeWidth = 10000;
 constexpr int32_t kLastRangeStart = kRangeBase + (kRanges - 1) * kRangeWidth;
 constexpr int32_t kWeapon = 19;
-constexpr std::array<int32_t, 3> kStones{28030, 28031, 28032};
+constexpr std::array<int32_t, 3> kStones{28440, 28441, 28442};
 
 // The fastest of the repetitions: on a shared machine the least disturbed run is the one to compare.
 double Fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
@@ -71,8 +71,8 @@ json Record(int i) {
       {"type", i % 3 == 0 ? "ITEM_WEAPON" : "ITEM_ARMOR"},
       {"subtype", i % 3 == 0 ? "WEAPON_SWORD" : "ARMOR_BODY"},
       {"anti", "ANTI_ASSASSIN|ANTI_JAJA|ANTI_GIVE"},
-      {"flags", "ITEM_TUNABLE"},
-      {"wear", "WEAR_BODY"},
+      {"flags", "ITEM_STACKABLE"},
+      {"wear", "body"},
       {"description",
        fmt::format("Obiectul {} a fost făurit de meșterii din nord, în apele reci ale munților. "
                    "Nu se poate negocia.",
@@ -96,7 +96,7 @@ std::string CatalogText() {
                    {"anti", "ANTI_SHAMAN|ANTI_MUDANG|ANTI_GIVE"}, {"description", "Sabie cu trei pietre."},
                    {"applies", {{{"type", 1}, {"value", 22}}, {{"type", 7}, {"value", 5}}}}});
   for (int32_t stone : kStones) {
-    items.push_back({{"vnum", stone}, {"type", "ITEM_METIN"}, {"applies", {{{"type", stone % 10 + 1}, {"value", 4}}}}});
+    items.push_back({{"vnum", stone}, {"type", "ITEM_KELVO"}, {"applies", {{{"type", stone % 10 + 1}, {"value", 4}}}}});
   }
   json applies = json::array();
   for (int type = 1; type <= 90; ++type) {

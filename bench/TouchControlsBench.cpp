@@ -49,7 +49,7 @@ Vec2 ToScreen(Vec2 panel) { return {panel.x, kScreenHeight - panel.y}; }
 
 size_t CountElements(const Element& element) {
   size_t count = 1;
-  for (const Element* child : element.HierarchyChildren()) count += CountElements(*child);
+  for (const Element* child : element.PhysicalChildren()) count += CountElements(*child);
   return count;
 }
 

@@ -77,7 +77,7 @@ void CaptionStyle(Label& label, float size) {
   Platform::Style& style = label.InlineStyle();
   style.fontSize = size;
   style.color = kCaptionText;
-  style.textAlign = Platform::TextAnchor::MiddleCenter;
+  style.textAlign = Platform::TextPlacement::Centre;
   style.fontStyle = Platform::FontStyle::Bold;
 }
 

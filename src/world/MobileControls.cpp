@@ -302,7 +302,7 @@ void MobileControls::BuildMenu(Element& safe) {
   auto& list = menu.Add<Platform::ScrollView>();
   list.SetName("touch-menu-entries");
   list.AddClass("social-list");
-  list.SetHorizontalScroller(Platform::ScrollerVisibility::Hidden);
+  list.SetHorizontalScroller(Platform::ScrollerShown::Never);
   menuList_ = &list;
   for (const MenuEntry& entry : MenuEntries) MakeMenuEntry(entry.title, entry.command);
 }

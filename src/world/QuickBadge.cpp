@@ -43,7 +43,7 @@ Platform::Label* QuickBadge::Create(Platform::Element* parent, std::string name,
   style.color = TextColor;
   style.fontSize = FontSize;
   style.fontStyle = Platform::FontStyle::Bold;
-  style.textAlign = Platform::TextAnchor::MiddleCenter;
+  style.textAlign = Platform::TextPlacement::Centre;
   style.display = Platform::Display::None;
   return &badge;
 }

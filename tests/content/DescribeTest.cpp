@@ -73,8 +73,8 @@ class DescribeTest : public Testing::CatalogFixture {
         Item(40, {{"type", "ITEM_WEAPON"}, {"values", {0, 0, 0, 50, 60, 0}},
                   {"applies", {{{"type", 1}, {"value", 12}}, {{"type", 2}, {"value", -1}},
                                {{"type", 0}, {"value", 5}}, {{"type", 3}, {"value", 0}}}}}),
-        Item(28030, {{"type", "ITEM_METIN"}, {"applies", {{{"type", 1}, {"value", 10}}, {{"type", 0}, {"value", 3}}}}}),
-        Item(28031, {{"type", "ITEM_METIN"}}),
+        Item(28440, {{"type", "ITEM_KELVO"}, {"applies", {{{"type", 1}, {"value", 10}}, {{"type", 0}, {"value", 3}}}}}),
+        Item(28441, {{"type", "ITEM_KELVO"}}),
         Item(50, {{"type", "ITEM_ROD"}, {"values", {35, 0, 200}}}),
         Item(51, {{"type", "ITEM_PICK"}, {"values", {20, 0, 100}}}),
         Item(60, {{"type", "ITEM_FISH"}}),
@@ -107,7 +107,7 @@ class DescribeTest : public Testing::CatalogFixture {
     WriteTexts("en", english);
     // The Romanian catalog holds its own texts, or Romanian would read the English ones.
     std::vector<std::pair<std::string, std::string>> romanian{{"description.1005", "Obiect anume."},
-                                                              {"item.28030", "Piatra bătăliei"},
+                                                              {"item.28440", "Piatra bătăliei"},
                                                               {"description.10", "Sabie veche."}};
     for (const auto& [key, text] : english) {
       if (key.starts_with("text.")) romanian.emplace_back(key, key.substr(5));
@@ -144,7 +144,7 @@ TEST_F(DescribeTest, YieldsTheOrderedLinesOfEachKindOfItem) {
   const std::vector<int64_t> lowLevel{0, 25};
   const std::vector<int64_t> enoughLevel{0, 30};
   const OriginalItemInfo::NameLookup stoneNames = [](int32_t vnum) {
-    return vnum == 28030 ? std::string("Piatră X") : std::string();
+    return vnum == 28440 ? std::string("Piatră X") : std::string();
   };
   struct Case {
     const char* name = "";
@@ -187,12 +187,12 @@ TEST_F(DescribeTest, YieldsTheOrderedLinesOfEachKindOfItem) {
       {"BonusesAndFreeSlots", "ro", 40, sockets,
        socketed({{"Putere +5%", kBonus}, {"Viteză -3", kNegative}, {kEveryClass, kCondition},
                  {"◦ Slot de piatră liber", kMuted}, {"◦ Slot de piatră liber", kMuted}})},
-      {"FragmentAndStonesWithoutANameLookup", "ro", 40, Details(28960, 28030, 28031),
+      {"FragmentAndStonesWithoutANameLookup", "ro", 40, Details(28960, 28440, 28441),
        socketed({{kEveryClass, kCondition}, {"Fragment de piatră", kNegative}, {"Piatra bătăliei", kSocket},
-                 {"Putere +10%", kPositive}, {"#28031", kSocket}})},
-      {"StonesThroughTheNameLookup", "ro", 40, Details(28030, 28031, 0),
+                 {"Putere +10%", kPositive}, {"#28441", kSocket}})},
+      {"StonesThroughTheNameLookup", "ro", 40, Details(28440, 28441, 0),
        socketed({{kEveryClass, kCondition}, {"Piatră X", kSocket}, {"Putere +10%", kPositive},
-                 {"#28031", kSocket}}),
+                 {"#28441", kSocket}}),
        {}, stoneNames},
       {"NoDetailsKeepsWearersOnly", "ro", 40, nullptr, socketed({{kEveryClass, kCondition}})},
       {"RodWithBait", "ro", 50, Details(120, 0, 1),

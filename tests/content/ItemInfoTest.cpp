@@ -182,7 +182,7 @@ TEST_F(ItemInfoTest, MatchesWearerFollowsClassAndSexFlagsOfRestrictedTypes) {
                       Item(2, {{"type", "ITEM_ARMOR"}, {"anti", "ANTI_WARRIOR|ANTI_SURA"}}),
                       Item(3, {{"type", "ITEM_COSTUME"}, {"anti", "ANTI_FEMALE"}}),
                       Item(4, {{"type", "ITEM_UNIQUE"}, {"wear", "0"}, {"anti", "ANTI_FEMALE"}}),
-                      Item(5, {{"type", "ITEM_UNIQUE"}, {"wear", "WEAR_UNIQUE"}, {"anti", "ANTI_FEMALE"}}),
+                      Item(5, {{"type", "ITEM_UNIQUE"}, {"wear", "charm"}, {"anti", "ANTI_FEMALE"}}),
                       Item(6, {{"type", "ITEM_USE"}, {"anti", "ANTI_MALE|ANTI_FEMALE|ANTI_WARRIOR"}}),
                       Item(7, {{"type", "ITEM_BELT"}, {"anti", "ANTI_MUDANG"}}),
                       Item(8, {{"type", "ITEM_WEAPON"}, {"anti", ""}}),

@@ -142,7 +142,7 @@ TEST_F(MobileControlsBuildTest, BuildsEveryElementInOrderAndPullsInTheDocumentWi
   EXPECT_TRUE(root_->HasClass("mobile-mode"));
   EXPECT_TRUE(Touches().TrackingEnabled());
   EXPECT_EQ(Named<Platform::ScrollView>("touch-menu-entries").HorizontalScroller(),
-            Platform::ScrollerVisibility::Hidden);
+            Platform::ScrollerShown::Never);
   EXPECT_EQ(Named("inventory-window").Parent(), root_) << "late windows wait for the world";
   EXPECT_EQ(Named("game-chat").Parent(), root_);
 }

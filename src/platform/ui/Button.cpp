@@ -10,7 +10,7 @@ Button::Button(std::string text) : Label(std::move(text)) {
   clickHook_ = On<ClickEvent>([this](ClickEvent&) { clicked_.Emit(); });
 }
 
-void Button::ExecuteDefaultAction(const void* eventKey, EventBase&) {
+void Button::DefaultReaction(const void* eventKey, EventBase&) {
   if (eventKey == EventKeyOf<NavigationSubmitEvent>()) clicked_.Emit();
 }
 

@@ -18,7 +18,7 @@ class Button : public Label {
   [[nodiscard]] Subscription OnClick(std::function<void()> handler) { return clicked_.Connect(std::move(handler)); }
 
  protected:
-  void ExecuteDefaultAction(const void* eventKey, EventBase& event) override;
+  void DefaultReaction(const void* eventKey, EventBase& event) override;
 
  private:
   Signal<> clicked_;

@@ -103,10 +103,10 @@ bool Element::VisibleInHierarchy() const {
 
 Element& Element::Insert(std::unique_ptr<Element> child, std::optional<size_t> index) {
   if (!child) throw Error(ErrorKind::Argument, "Cannot insert a null element");
-  return ContentContainer().Attach(std::move(child), index);
+  return ChildHost().Attach(std::move(child), index);
 }
 
-Element& Element::InsertHierarchy(std::unique_ptr<Element> child, std::optional<size_t> index) {
+Element& Element::InsertPhysical(std::unique_ptr<Element> child, std::optional<size_t> index) {
   return Attach(std::move(child), index);
 }
 
@@ -136,7 +136,7 @@ std::unique_ptr<Element> Element::Detach() {
 }
 
 void Element::Adopt(Element& child, std::optional<size_t> index) {
-  Element& container = ContentContainer();
+  Element& container = ChildHost();
   if (child.Contains(&container)) {
     throw Error(ErrorKind::Argument,
                 fmt::format("Cannot adopt \"{}\" into its own subtree", child.name_));
@@ -186,7 +186,7 @@ void Element::MarkDying() {
 }
 
 void Element::Clear() {
-  Element& container = ContentContainer();
+  Element& container = ChildHost();
   std::vector<Ref<Element>> children(container.children_.begin(), container.children_.end());
   DispatchScope scope;
   for (auto it = children.rbegin(); it != children.rend(); ++it) {
@@ -442,7 +442,7 @@ void Element::Dispatch(const void* type, bool propagates, EventBase& event) {
   event.currentTarget = this;
   if (!event.IsDefaultPrevented() && !dying_ && EnabledInHierarchy()) {
     try {
-      ExecuteDefaultAction(type, event);
+      DefaultReaction(type, event);
     } catch (const std::exception& error) {
       Log::Error(fmt::format("The default action of \"{}\" failed: {}", name_, error.what()));
     }

@@ -52,12 +52,12 @@ class Element : public RefTarget {
   bool Focusable() const { return focusable_; }
   void SetFocusable(bool focusable) { focusable_ = focusable; }
 
-  // The logical tree: for a scroll view, its content's children. HierarchyParent and HierarchyChildren are the
-  // physical tree that geometry and picking walk.
+  // Children is the logical tree: for a scroll view, its content's children. Parent and PhysicalChildren are
+  // the physical tree that geometry and picking walk.
   Element* Parent() const { return parent_; }
-  std::span<Element* const> Children() const { return ContentContainer().children_; }
-  size_t ChildCount() const { return ContentContainer().children_.size(); }
-  std::span<Element* const> HierarchyChildren() const { return children_; }
+  std::span<Element* const> Children() const { return ChildHost().children_; }
+  size_t ChildCount() const { return ChildHost().children_.size(); }
+  std::span<Element* const> PhysicalChildren() const { return children_; }
 
   template <class T = Element, class... A>
   T& Add(A&&... arguments) {
@@ -191,12 +191,12 @@ class Element : public RefTarget {
 
  protected:
   // The element that Add and Children use: itself, or a scroll view's content.
-  virtual Element& ContentContainer() { return *this; }
-  virtual const Element& ContentContainer() const { return *this; }
+  virtual Element& ChildHost() { return *this; }
+  virtual const Element& ChildHost() const { return *this; }
   // The element's own reaction to an event targeted at it, after the handlers, unless prevented.
-  virtual void ExecuteDefaultAction(const void* /*eventKey*/, EventBase& /*event*/) {}
-  // Adds a physical child, bypassing ContentContainer (for controls building their own parts).
-  Element& InsertHierarchy(std::unique_ptr<Element> child, std::optional<size_t> index = {});
+  virtual void DefaultReaction(const void* /*eventKey*/, EventBase& /*event*/) {}
+  // Adds a physical child, bypassing ChildHost (for controls building their own parts).
+  Element& InsertPhysical(std::unique_ptr<Element> child, std::optional<size_t> index = {});
   // Moves the world rectangles of all children (a scroll view's offset).
   void SetChildrenOffset(Vec2 offset);
   // Children outside this element's rectangle are neither picked nor counted in its bounds.

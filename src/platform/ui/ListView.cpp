@@ -5,7 +5,7 @@
 
 namespace Kelvox::Platform {
 
-ListView::ListView() { SetHorizontalScroller(ScrollerVisibility::Hidden); }
+ListView::ListView() { SetHorizontalScroller(ScrollerShown::Never); }
 
 void ListView::SetFixedItemHeight(float height) {
   itemHeight_ = height > 0 ? height : 1;

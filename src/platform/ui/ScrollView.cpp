@@ -5,7 +5,7 @@
 
 namespace Kelvox::Platform {
 
-ScrollView::ScrollView() : content_(&InsertHierarchy(std::make_unique<Element>("unity-content-container"))) {
+ScrollView::ScrollView() : content_(&InsertPhysical(std::make_unique<Element>(ContentName))) {
   SetClipsChildren(true);
   content_->SetPicking(PickingMode::Ignore);
   wheelHook_ = On<WheelEvent>([this](WheelEvent& wheel) {
@@ -19,7 +19,7 @@ Vec2 ScrollView::ContentExtent() const {
   if (content_->HasLayout()) return content_->Layout().Size();
   // Without a laid-out content, its children's rectangles say how far it reaches.
   Vec2 extent;
-  for (const Element* child : content_->HierarchyChildren()) {
+  for (const Element* child : content_->PhysicalChildren()) {
     const Rect r = child->Layout();
     extent.x = std::max(extent.x, r.XMax());
     extent.y = std::max(extent.y, r.YMax());

@@ -6,12 +6,14 @@
 
 namespace Kelvox::Platform {
 
-enum class ScrollerVisibility { Auto, AlwaysVisible, Hidden };
+enum class ScrollerShown { Auto, Always, Never };
 
 class ScrollView : public Element {
  public:
   // Panel units scrolled per wheel step.
   static constexpr float WheelStep = 18;
+  // The name of the content element, for style sheets and lookups by name.
+  static constexpr const char* ContentName = "scroll-view-content";
 
   ScrollView();
 
@@ -22,14 +24,14 @@ class ScrollView : public Element {
   Vec2 MaxScrollOffset() const;
   // Scrolls just enough to show `element` (which must lie in the content).
   void ScrollTo(const Element& element);
-  ScrollerVisibility HorizontalScroller() const { return horizontal_; }
-  void SetHorizontalScroller(ScrollerVisibility visibility) { horizontal_ = visibility; }
-  ScrollerVisibility VerticalScroller() const { return vertical_; }
-  void SetVerticalScroller(ScrollerVisibility visibility) { vertical_ = visibility; }
+  ScrollerShown HorizontalScroller() const { return horizontal_; }
+  void SetHorizontalScroller(ScrollerShown shown) { horizontal_ = shown; }
+  ScrollerShown VerticalScroller() const { return vertical_; }
+  void SetVerticalScroller(ScrollerShown shown) { vertical_ = shown; }
 
  protected:
-  Element& ContentContainer() override { return *content_; }
-  const Element& ContentContainer() const override { return *content_; }
+  Element& ChildHost() override { return *content_; }
+  const Element& ChildHost() const override { return *content_; }
   // The offset changed (after clamping).
   virtual void OnScrolled() {}
 
@@ -38,8 +40,8 @@ class ScrollView : public Element {
 
   Element* content_;
   Vec2 offset_{};
-  ScrollerVisibility horizontal_ = ScrollerVisibility::Auto;
-  ScrollerVisibility vertical_ = ScrollerVisibility::Auto;
+  ScrollerShown horizontal_ = ScrollerShown::Auto;
+  ScrollerShown vertical_ = ScrollerShown::Auto;
   Subscription wheelHook_;
 };
 

@@ -38,9 +38,8 @@ enum class Align { Auto, FlexStart, Center, FlexEnd, Stretch };
 enum class Justify { FlexStart, Center, FlexEnd, SpaceBetween, SpaceAround };
 enum class Wrap { NoWrap, Wrap, WrapReverse };
 enum class Overflow { Visible, Hidden };
-enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft,
-                        LowerCenter, LowerRight };
-enum class FontStyle { Normal, Bold, Italic, BoldAndItalic };
+enum class TextPlacement { TopLeft, Top, TopRight, Left, Centre, Right, BottomLeft, Bottom, BottomRight };
+enum class FontStyle { Normal, Bold, Italic, BoldItalic };
 enum class WhiteSpace { Normal, NoWrap };
 
 // Four sides of a box property, in CSS order of naming.
@@ -95,7 +94,7 @@ struct Style {
   std::optional<float> opacity{};
   std::optional<float> fontSize{};
   std::optional<FontStyle> fontStyle{};
-  std::optional<TextAnchor> textAlign{};
+  std::optional<TextPlacement> textAlign{};
   std::optional<WhiteSpace> whiteSpace{};
   std::optional<Color> color{};
   std::optional<Color> backgroundColor{};

@@ -62,7 +62,7 @@ std::string TextField::DisplayedText() const {
   return masked;
 }
 
-void TextField::ExecuteDefaultAction(const void* eventKey, EventBase& event) {
+void TextField::DefaultReaction(const void* eventKey, EventBase& event) {
   if (readOnly_) return;
   if (eventKey == EventKeyOf<TextInputEvent>()) {
     // Typed text past the limit is refused from the first character that does not fit.

@@ -41,7 +41,7 @@ class TextField : public Element {
   std::string DisplayedText() const;
 
  protected:
-  void ExecuteDefaultAction(const void* eventKey, EventBase& event) override;
+  void DefaultReaction(const void* eventKey, EventBase& event) override;
 
  private:
   std::string Cut(std::string_view value) const;

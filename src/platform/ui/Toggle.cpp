@@ -17,7 +17,7 @@ void Toggle::SetValue(bool value) {
   Send(change);
 }
 
-void Toggle::ExecuteDefaultAction(const void* eventKey, EventBase&) {
+void Toggle::DefaultReaction(const void* eventKey, EventBase&) {
   if (eventKey == EventKeyOf<NavigationSubmitEvent>()) SetValue(!value_);
 }
 

@@ -19,7 +19,7 @@ class Toggle : public Element {
   void SetValueWithoutNotify(bool value) { value_ = value; }
 
  protected:
-  void ExecuteDefaultAction(const void* eventKey, EventBase& event) override;
+  void DefaultReaction(const void* eventKey, EventBase& event) override;
 
  private:
   std::string text_{};

@@ -83,6 +83,7 @@ TEST(TreeTest, ScrollViewChildrenAreItsContents) {
   ScrollView& scroll = panel.Root().Add<ScrollView>();
   Element& row = scroll.Add<Element>("row");
   EXPECT_EQ(row.Parent(), &scroll.Content());
+  EXPECT_EQ(scroll.Find("scroll-view-content"), &scroll.Content());
   EXPECT_EQ(Names(scroll), std::vector<std::string>{"row"});
   scroll.SetLayout({0, 0, 100, 50});
   row.SetLayout({0, 0, 100, 200});
@@ -90,7 +91,7 @@ TEST(TreeTest, ScrollViewChildrenAreItsContents) {
   EXPECT_EQ(scroll.ScrollOffset(), (Vec2{0, 2 * ScrollView::WheelStep}));
   scroll.Clear();
   EXPECT_TRUE(scroll.Children().empty());
-  EXPECT_EQ(scroll.HierarchyChildren().size(), 1u);  // the content itself stays
+  EXPECT_EQ(scroll.PhysicalChildren().size(), 1u);  // the content itself stays
 }
 
 TEST(TreeTest, SideDataAndRefsLiveAsLongAsTheElement) {
