@@ -80,6 +80,25 @@ class OwnMount {
   std::shared_ptr<Platform::AssetPack> pack_;
 };
 
+// A mount this check waits for. When the check stops before it has taken the pack, the pack is unmounted once
+// the mount completes, so a stopped check leaves nothing mounted.
+class AwaitedMount {
+ public:
+  explicit AwaitedMount(std::shared_ptr<Platform::PackLoad> load) : load_(std::move(load)) {}
+  ~AwaitedMount() {
+    if (load_) PatchContent::AbandonMount(std::move(load_));
+  }
+  AwaitedMount(const AwaitedMount&) = delete;
+  AwaitedMount& operator=(const AwaitedMount&) = delete;
+
+  const std::shared_ptr<Platform::PackLoad>& Load() const { return load_; }
+  // The completed mount's pack (null when it failed), now owned by the caller.
+  std::shared_ptr<Platform::AssetPack> Take() { return std::exchange(load_, nullptr)->Pack(); }
+
+ private:
+  std::shared_ptr<Platform::PackLoad> load_;
+};
+
 using Finish = CallOnce<std::optional<std::string>>;
 
 // The new core and world packs, mounted only when both are this client's.
@@ -87,17 +106,17 @@ Routine MountPacks(const std::vector<fs::path>& paths, Finish& finish, std::shar
                    std::shared_ptr<Platform::AssetPack>& world) {
   auto& packs = Platform::Runtime::Current().Get<Platform::AssetPacks>();
   PatchContent::Reset();
-  const std::shared_ptr<Platform::PackLoad> coreLoad = packs.MountFileAsync(paths[0]);
-  co_await coreLoad;
-  OwnMount coreMount(coreLoad->Pack());
+  AwaitedMount coreLoad(packs.MountFileAsync(paths[0]));
+  co_await coreLoad.Load();
+  OwnMount coreMount(coreLoad.Take());
   if (!coreMount || !coreMount->Contains(PatchContent::CoreCatalog)) {
     coreMount.Unmount();
     finish(GameText::T(kIncompatibleFiles));
     co_return;
   }
-  const std::shared_ptr<Platform::PackLoad> worldLoad = packs.MountFileAsync(paths[1]);
-  co_await worldLoad;
-  OwnMount worldMount(worldLoad->Pack());
+  AwaitedMount worldLoad(packs.MountFileAsync(paths[1]));
+  co_await worldLoad.Load();
+  OwnMount worldMount(worldLoad.Take());
   if (!worldMount || !PatchContent::HoldsScene(*worldMount, PatchContent::FirstMap)) {
     worldMount.Unmount();
     coreMount.Unmount();

@@ -120,11 +120,27 @@ std::shared_ptr<EncryptedBundleStream> OpenStream(const fs::path& file, const Se
   }
 }
 
+// A premium mount that its routine stopped waiting for ends the session, so its pack is unmounted and its stream
+// disposed (the key wiped) once the mount completes, instead of staying mounted with nobody to take it.
+class PremiumMountWait {
+ public:
+  explicit PremiumMountWait(std::shared_ptr<Platform::PackLoad> load) : load_(std::move(load)) {}
+  ~PremiumMountWait() {
+    if (PatchContent::PremiumLoad() == load_) PatchContent::EndSession();
+  }
+  PremiumMountWait(const PremiumMountWait&) = delete;
+  PremiumMountWait& operator=(const PremiumMountWait&) = delete;
+
+ private:
+  std::shared_ptr<Platform::PackLoad> load_;
+};
+
 // The mount from the stream, reported each frame until it completes; a pack without the premium mounts is not
 // this client's and ends the session.
 Routine MountPremium(std::shared_ptr<EncryptedBundleStream> stream, Finish& finish,
                      const PatchCallbacks::Progress& progress) {
   const std::shared_ptr<Platform::PackLoad> load = PatchContent::StartPremiumMount(std::move(stream));
+  const PremiumMountWait wait(load);
   while (!load->IsDone()) {
     PatchCallbacks::Notify(progress, load->Progress());
     co_await Platform::NextFrame{};

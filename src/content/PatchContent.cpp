@@ -83,18 +83,6 @@ bool IsSecureOrigin(std::string_view origin) {
 
 bool IsMounted(const std::shared_ptr<AssetPack>& pack) { return pack && pack->Mounted(); }
 
-// The stream stays open until the mount that reads it has completed and its pack is unmounted.
-void DisposeWhenMounted(std::shared_ptr<PackLoad> load, std::shared_ptr<SeekableStream> stream) {
-  MountedState& state = State();
-  const uint64_t id = state.nextTeardown++;
-  Subscription hook = load->OnCompleted([load, stream, id] {
-    if (const std::shared_ptr<AssetPack>& pack = load->Pack()) pack->Unload(true);
-    if (stream) stream->Dispose();
-    State().teardowns.erase(id);
-  });
-  state.teardowns.emplace(id, std::move(hook));
-}
-
 }  // namespace
 
 Platform::AssetSource* PatchContent::SourceFor(std::string_view name) {
@@ -137,12 +125,24 @@ void PatchContent::EndSession() {
   MountedState& state = State();
   Unmount(state.premium);
   if (state.premiumLoad) {
-    DisposeWhenMounted(state.premiumLoad, state.premiumStream);
+    AbandonMount(state.premiumLoad, state.premiumStream);
   } else if (state.premiumStream) {
     state.premiumStream->Dispose();
   }
   state.premiumLoad.reset();
   state.premiumStream.reset();
+}
+
+// The stream stays open until the mount that reads it has completed and its pack is unmounted.
+void PatchContent::AbandonMount(std::shared_ptr<PackLoad> load, std::shared_ptr<SeekableStream> stream) {
+  MountedState& state = State();
+  const uint64_t id = state.nextTeardown++;
+  Subscription hook = load->OnCompleted([load, stream, id] {
+    if (const std::shared_ptr<AssetPack>& pack = load->Pack()) pack->Unload(true);
+    if (stream) stream->Dispose();
+    State().teardowns.erase(id);
+  });
+  state.teardowns.emplace(id, std::move(hook));
 }
 
 void PatchContent::Reset() {

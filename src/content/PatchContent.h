@@ -124,6 +124,10 @@ class PatchContent {
   // clean-up). Error(InvalidOperation) without a mounted manifest, or for a mount that is not done.
   static std::shared_ptr<Platform::PackLoad> StartPremiumMount(std::shared_ptr<Platform::SeekableStream> stream);
   static std::shared_ptr<Platform::AssetPack> FinishPremiumMount(const std::shared_ptr<Platform::PackLoad>& load);
+  // A mount whose routine stopped before it took the pack: the pack is unmounted with its assets, and `stream`
+  // disposed, once the mount completes (at the next completions when it already has).
+  static void AbandonMount(std::shared_ptr<Platform::PackLoad> load,
+                           std::shared_ptr<Platform::SeekableStream> stream = nullptr);
 
   // The pack cache: the persistent data folder joined with CacheFolder.
   static std::filesystem::path CacheRoot();

@@ -10,6 +10,7 @@
 #include "content/ManifestFixture.h"
 #include "content/PatchContent.h"
 #include "platform/assets/AssetPack.h"
+#include "platform/assets/AssetPacks.h"
 #include "platform/net/ByteStream.h"
 #include "platform/net/TcpListener.h"
 #include "platform/text/Base64.h"
@@ -392,6 +393,30 @@ TEST_F(ManifestCheckTest, AStoppedCheckCallsNothingAndReleasesItsRequest) {
   Frames(20, 1.0);
   EXPECT_TRUE(screen.dones.empty());
   EXPECT_EQ(screen.statuses, (std::vector<std::string>{"Se verifică actualizările…"}));
+}
+
+TEST_F(ManifestCheckTest, ACheckStoppedWhileItsPackMountsLeavesNothingMountedAndTheNextCheckMountsIt) {
+  PublishContent();
+  StartClient();
+  fs::create_directories(Cache());
+  fs::copy_file(server_->Root() / "public" / FileOf(core_), CachePath(core_));
+  fs::copy_file(server_->Root() / "public" / FileOf(world_), CachePath(world_));
+  ScreenRecord stopped;
+  const auto id = Run(PatchContent::Check(Host(), stopped.Report(), stopped.Done(), stopped.Background(), nullptr,
+                                          stopped.Progress()));
+  // The cache check shows its end, and the frame after it asks for the core pack's mount.
+  ASSERT_TRUE(Drive([&] { return !stopped.progress.empty() && stopped.progress.back() == 1.0f; }));
+  Frames(1, 0);
+  ASSERT_TRUE(Get<Platform::AssetPacks>().Mounted().empty());
+  owner_->StopRoutine(id);
+  Frames(3, 0);
+  EXPECT_TRUE(Get<Platform::AssetPacks>().Mounted().empty());
+  EXPECT_TRUE(stopped.dones.empty());
+
+  const ScreenRecord& screen = CheckToEnd();
+  EXPECT_EQ(screen.dones.front(), std::nullopt);
+  EXPECT_TRUE(PatchContent::Checked(Host()));
+  EXPECT_EQ(Get<Platform::AssetPacks>().Mounted().size(), 2u);
 }
 
 class ManifestCheckWrongNameTest : public ManifestCheckTest {

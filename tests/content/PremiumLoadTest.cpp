@@ -191,7 +191,12 @@ TEST_F(PremiumLoadTest, AnAuthorizationThatHangsFailsAfterFifteenSecondsOfTheRun
   EXPECT_TRUE(log_.Contains("TAMSK_PATCH premium authorization failed: Timeout"));
 }
 
-TEST_F(PremiumLoadTest, EndingTheSessionAfterTheRoutineStoppedMidMountUnmountsAndDisposesWhenTheMountCompletes) {
+// The online panel stops the premium routine and then ends the session; a routine stopped alone (its owner
+// gone) leaves the mount to the same clean-up.
+class PremiumStopTest : public PremiumLoadTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PremiumStopTest, AMountInFlightWhenTheRoutineStopsIsUnmountedAndItsStreamDisposedWhenItCompletes) {
+  const bool endSession = GetParam();
   StartWith();
   const auto id = Load(Host());
   ASSERT_TRUE(Drive([] { return PatchContent::PremiumLoad() != nullptr; }));
@@ -201,7 +206,7 @@ TEST_F(PremiumLoadTest, EndingTheSessionAfterTheRoutineStoppedMidMountUnmountsAn
   ASSERT_FALSE(load->IsDone());
 
   owner_->StopRoutine(id);
-  PatchContent::EndSession();
+  if (endSession) PatchContent::EndSession();
   EXPECT_TRUE(PremiumStateEmpty());
   EXPECT_FALSE(stream->SecretsWiped()) << "the loader may still read the stream";
 
@@ -214,6 +219,10 @@ TEST_F(PremiumLoadTest, EndingTheSessionAfterTheRoutineStoppedMidMountUnmountsAn
   EXPECT_FALSE(PatchContent::Load<TextAsset>(ActorCatalog::PremiumMounts));
   EXPECT_TRUE(screen_.dones.empty()) << "a stopped routine calls nothing";
 }
+
+INSTANTIATE_TEST_SUITE_P(Stops, PremiumStopTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+  return std::string(info.param ? "ThenTheSessionEnds" : "Alone");
+});
 
 TEST_F(PremiumLoadTest, AFileCutShortAfterTheMountLoadsAsNullWithAWarning) {
   StartWith();
