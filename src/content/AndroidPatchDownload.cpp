@@ -285,11 +285,27 @@ AndroidPatchDownload::JobState AndroidPatchDownload::Read(Platform::DownloadMana
 
 void AndroidPatchDownload::RemoveApk(std::string_view fileName) {
   const std::string key = fmt::format("{}{}", KeyPrefix, fileName);
+  RemoveStoredJob(key);
+  Forget(key);
+}
+
+void AndroidPatchDownload::ForgetFinished(const fs::path& path) {
+  const std::string key = KeyFor(path);
+  if (!Preferences().HasKey(key)) return;
+  try {
+    RemoveStoredJob(key);
+  } catch (const Error& error) {
+    if (error.Kind() != ErrorKind::AndroidBridge) throw;
+    PatchCallbacks::Warn("finished download not removed", std::current_exception());
+  }
+  Forget(key);
+}
+
+void AndroidPatchDownload::RemoveStoredJob(std::string_view key) {
   if (const std::optional<int64_t> stored = StoredJob(key)) {
     const int64_t ids[] = {*stored};
     Activity().Downloads().Remove(ids);
   }
-  Forget(key);
 }
 
 void AndroidPatchDownload::Forget(std::string_view key) {

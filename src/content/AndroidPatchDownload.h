@@ -69,6 +69,10 @@ class AndroidPatchDownload {
   static JobState Read(Platform::DownloadManager& manager, int64_t jobId);
   // Removes the package's job, if one is stored, and forgets its key. Bridge errors reach the caller.
   static void RemoveApk(std::string_view fileName);
+  // A file found verified in the cache whose download is still remembered: that download has finished (its file
+  // was promoted) although the fetch that began it stopped before forgetting it. Its job is removed and its key
+  // forgotten; when the service cannot be reached, the key alone goes, with a warning. Nothing without a key.
+  static void ForgetFinished(const std::filesystem::path& path);
   // Deletes the key and saves the preferences.
   static void Forget(std::string_view key);
   // The patch screen's background button: sends the app's task to the background.
@@ -79,6 +83,10 @@ class AndroidPatchDownload {
   static std::string KeyFor(const std::filesystem::path& path);
   // The job id stored under `key`, when it holds a plain decimal number.
   static std::optional<int64_t> StoredJob(std::string_view key);
+
+ private:
+  // Removes the job stored under `key` from the service, if one is. Bridge errors reach the caller.
+  static void RemoveStoredJob(std::string_view key);
 };
 
 }  // namespace Kelvox::Network

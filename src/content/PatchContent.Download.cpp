@@ -150,13 +150,14 @@ Routine GetSteps(const std::string& address, const std::vector<PatchContent::Pac
   const std::string_view folder = token ? PatchContent::PremiumFolder : PatchContent::PublicFolder;
   for (size_t i = 0; i < packs.size(); ++i) {
     total += packs[i].bytes;
+    fs::path part = paths[i];
+    part += PatchContent::PartExtension;
     if ((*found)[i]) {
       Platform::Log::Info(fmt::format("TAMSK_PATCH cache hit {}", FileNameOf(packs[i])));
       installed += packs[i].bytes;
+      AndroidPatchDownload::ForgetFinished(part);
       continue;
     }
-    fs::path part = paths[i];
-    part += PatchContent::PartExtension;
     requests.push_back(AndroidPatchDownload::FileRequest{fmt::format("{}{}{}", address, folder, FileNameOf(packs[i])),
                                                          std::move(part), CopyOf(token), packs[i].bytes, false});
   }

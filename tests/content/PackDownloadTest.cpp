@@ -193,6 +193,48 @@ TEST_F(PackDownloadTest, ABadDownloadFailsAndTheNextAttemptStartsAFreshOne) {
   }
 }
 
+// A download that finished while its fetch could no longer forget it leaves a key; the next call finds the file
+// and drops the key with its job.
+TEST_F(PackDownloadTest, AFinishedDownloadBehindAnEarlierFailureIsForgottenAtTheNextCall) {
+  const auto core = PublishCore("fails", kPadding);
+  const auto world = PublishWorld("finishes");
+  Server().SetKnob(PublicPath(core), PathKnob{.missingBytes = 10, .holdAfterBytes = 0});
+  StartClient();
+  StartGetPacks({core, world});
+  ASSERT_TRUE(runtime_->RunUntil([&] { return Server().WaitUntilHolding(PublicPath(core), {}); }, kWallLimit));
+  ASSERT_TRUE(WaitForJobStatus(2, DownloadStatus::kSuccessful));
+  Server().Release(PublicPath(core));
+  ASSERT_TRUE(Drive([&] { return result_.has_value(); }));
+  ASSERT_EQ(*result_, std::nullopt);
+  ASSERT_TRUE(Prefs().HasKey(Key(world))) << "the fetch ended at the first job";
+
+  Server().ClearKnob(PublicPath(core));
+  EXPECT_EQ(GetPacks({core, world}), PathsOf({core, world}));
+  EXPECT_TRUE(log_.Contains("TAMSK_PATCH cache hit " + FileOf(world)));
+  EXPECT_FALSE(Prefs().HasKey(Key(world)));
+  EXPECT_FALSE(Prefs().HasKey(Key(core)));
+  for (const auto& job : Jobs()) EXPECT_NE(job.id, 2) << "the finished job is removed";
+  EXPECT_EQ(Server().RequestsFor(PublicPath(world)).size(), 1u);
+}
+
+TEST_F(PackDownloadTest, ADownloadThatFinishedAfterTheAppStoppedIsForgottenAtTheNextStart) {
+  const auto core = PublishCore("finishes late", kPadding);
+  Server().SetKnob(PublicPath(core), PathKnob{.holdAfterBytes = 0});
+  StartClient();
+  const auto id = StartGetPacks({core});
+  ASSERT_TRUE(runtime_->RunUntil([&] { return Server().WaitUntilHolding(PublicPath(core), {}); }, kWallLimit));
+  owner_->StopRoutine(id);
+  Server().Release(PublicPath(core));
+  ASSERT_TRUE(WaitForJobStatus(1, DownloadStatus::kSuccessful));
+  ASSERT_TRUE(Prefs().HasKey(Key(core)));
+
+  RestartClient();
+  EXPECT_EQ(GetPacks({core}), PathsOf({core}));
+  EXPECT_FALSE(Prefs().HasKey(Key(core)));
+  EXPECT_TRUE(Jobs().empty());
+  EXPECT_EQ(Server().RequestsFor(PublicPath(core)).size(), 1u);
+}
+
 TEST_F(PackDownloadTest, AStalledDownloadIsResumedFiveTimesThenFailsAndIsRemoved) {
   const auto core = PublishCore("stalled", 1000 * 1000);
   constexpr int64_t kHeld = 10000;
