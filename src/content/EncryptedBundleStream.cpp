@@ -36,7 +36,7 @@ EncryptedBundleStream::EncryptedBundleStream(const std::filesystem::path& path, 
                                              int64_t length)
     : cipher_(MakeCipher(key, length)), key_(key), length_(length) {
   // When the file cannot be opened the members unwind, and the key copy is wiped with them.
-  file_ = Platform::FileStream::OpenRead(path);
+  file_ = Platform::FileStream::OpenRead(path, Platform::FileLinks::Refuse);
   buffer_.assign(BlockSize + ChunkSize, 0);
 }
 

@@ -73,11 +73,11 @@ bool PatchContent::ValidHash(std::string_view hash) {
 }
 
 bool PatchContent::ValidFile(const fs::path& path, std::string_view hash, int64_t length, const Progress& progress) {
-  std::error_code code;
-  if (fs::status(path, code).type() == fs::file_type::not_found) return false;
-  // Opened before the size is read, so the bytes hashed are those of the file that was measured.
-  const std::unique_ptr<Platform::FileStream> file = Platform::FileStream::OpenRead(path);
-  if (file->Length() != length) return false;
+  // Opened before the size is read, so the bytes hashed are those of the file that was measured. What is not a
+  // regular file of ours (a FIFO that would hold the worker, a link) counts as no file.
+  const std::unique_ptr<Platform::FileStream> file =
+      Platform::FileStream::TryOpenRead(path, Platform::Refused::AsMissing, Platform::FileLinks::Refuse);
+  if (!file || file->Length() != length) return false;
 
   Platform::Sha256 digest;
   const auto block = std::make_unique_for_overwrite<uint8_t[]>(HashBlockBytes);

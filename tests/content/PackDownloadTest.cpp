@@ -10,6 +10,7 @@
 #include "content/ManifestFixture.h"
 #include "content/PatchContent.h"
 #include "support/SmallDisk.h"
+#include "support/SpecialFiles.h"
 
 namespace Kelvox::Network {
 namespace {
@@ -107,6 +108,23 @@ TEST_F(PackDownloadTest, AFinishedPartIsPromotedAndACorruptedPackIsFetchedAgain)
   EXPECT_TRUE(PatchContent::ValidFile(CachePath(world), world.sha256, world.bytes));
   EXPECT_TRUE(log_.Contains("TAMSK_PATCH installed " + FileOf(world)));
   EXPECT_FALSE(log_.Contains("TAMSK_PATCH installed " + FileOf(core)));
+}
+
+// A hash worker that opened one of these blocking would never end, and the call would never return.
+TEST_F(PackDownloadTest, AFifoWhereACachedPackOrItsPartBelongsCountsAsAbsentAndIsReplaced) {
+  const auto core = PublishCore("fifo pack");
+  const auto world = PublishWorld("fifo part");
+  StartClient();
+  fs::create_directories(Cache());
+  Kelvox::Testing::MakeFifo(CachePath(core));
+  Kelvox::Testing::MakeFifo(Part(world));
+
+  EXPECT_EQ(GetPacks({core, world}), PathsOf({core, world}));
+
+  EXPECT_TRUE(PatchContent::ValidFile(CachePath(core), core.sha256, core.bytes));
+  EXPECT_TRUE(PatchContent::ValidFile(CachePath(world), world.sha256, world.bytes));
+  EXPECT_EQ(Server().RequestsFor(PublicPath(core)).size(), 1u);
+  EXPECT_EQ(Server().RequestsFor(PublicPath(world)).size(), 1u);
 }
 
 TEST_F(PackDownloadTest, PublicRequestsCarryNoAuthorizationAndATokenGoesAsBearerUnderPremium) {

@@ -17,6 +17,7 @@
 #include "platform/core/Error.h"
 #include "platform/core/WorkerPool.h"
 #include "platform/crypto/Sha256.h"
+#include "support/SpecialFiles.h"
 
 namespace Kelvox::Network {
 namespace {
@@ -126,11 +127,12 @@ TEST_F(PatchCacheTest, ReportsCumulativeBytesAfterEveryBlock) {
 }
 
 TEST_F(PatchCacheTest, ReadErrorsReachTheCallerAndFailAWorkerTask) {
-  const fs::path folder = PatchContent::CacheRoot() / "folder.pack";
-  fs::create_directories(folder);
+  // A name longer than the file system allows cannot even be opened.
+  const fs::path unopenable = PatchContent::CacheRoot() / (std::string(300, 'f') + ".pack");
+  fs::create_directories(PatchContent::CacheRoot());
   try {
-    PatchContent::ValidFile(folder, HashOf(""), 0);
-    ADD_FAILURE() << "a folder was hashed";
+    PatchContent::ValidFile(unopenable, HashOf(""), 0);
+    ADD_FAILURE() << "an unopenable file was hashed";
   } catch (const Error& error) {
     EXPECT_EQ(error.Kind(), ErrorKind::Io);
   }
@@ -139,12 +141,44 @@ TEST_F(PatchCacheTest, ReadErrorsReachTheCallerAndFailAWorkerTask) {
   const fs::path good = CacheFile("good.pack", content);
   Platform::WorkerPool pool(runtime_->Completions());
   auto passed = pool.Run([=] { return PatchContent::ValidFile(good, HashOf(content), int64_t(content.size())); });
-  auto failed = pool.Run([=] { return PatchContent::RestoreVerifiedFile(folder, PackOf(content)); });
+  auto failed = pool.Run([=] { return PatchContent::RestoreVerifiedFile(unopenable, PackOf(content)); });
   ASSERT_TRUE(runtime_->RunUntil([&] { return passed->IsDone() && failed->IsDone(); }, std::chrono::seconds(20)));
   EXPECT_FALSE(passed->Failed());
   EXPECT_TRUE(passed->Result());
   EXPECT_TRUE(failed->Failed());
   EXPECT_THROW(std::rethrow_exception(failed->Exception()), Error);
+}
+
+// None of these is a pack of ours, whatever it leads to: each counts as no file and gives way to a valid part.
+TEST_F(PatchCacheTest, WhatIsNotARegularFileOfOursCountsAsAbsentAndGivesWayToAValidPart) {
+  struct Case {
+    const char* name = "";
+    std::function<void(const fs::path& at, const fs::path& valid)> make{};
+  };
+  const Case cases[] = {
+      {"folder", [](const fs::path& at, const fs::path&) { fs::create_directory(at); }},
+      {"fifo", [](const fs::path& at, const fs::path&) { Kelvox::Testing::MakeFifo(at); }},
+      {"link to a valid copy", [](const fs::path& at, const fs::path& valid) { fs::create_symlink(valid, at); }},
+  };
+  const std::string content = "the pack itself";
+  const PatchContent::Pack pack = PackOf(content);
+  const fs::path valid = CacheFile("elsewhere.bin", content);
+  for (const Case& odd : cases) {
+    const fs::path at = PatchContent::CacheRoot() / (pack.sha256 + ".pack");
+    odd.make(at, valid);
+    EXPECT_FALSE(PatchContent::ValidFile(at, pack.sha256, pack.bytes)) << odd.name;
+    EXPECT_FALSE(PatchContent::RestoreVerifiedFile(at, pack)) << odd.name;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(at))) << odd.name << ": deleted as a bad copy";
+
+    odd.make(at.string() + ".part", valid);
+    EXPECT_FALSE(PatchContent::RestoreVerifiedFile(at, pack)) << odd.name << ": an odd part is no copy either";
+    fs::remove(at.string() + ".part");
+    CacheFile(pack.sha256 + ".pack.part", content);
+    EXPECT_TRUE(PatchContent::RestoreVerifiedFile(at, pack)) << odd.name;
+    EXPECT_TRUE(PatchContent::ValidFile(at, pack.sha256, pack.bytes)) << odd.name;
+    fs::remove(at);
+  }
+  EXPECT_TRUE(PatchContent::ValidFile(valid, pack.sha256, pack.bytes)) << "a link's target is left alone";
 }
 
 TEST_F(PatchCacheTest, RestoresAVerifiedCopyOrPromotesAValidPart) {

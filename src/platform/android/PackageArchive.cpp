@@ -4,11 +4,13 @@
 
 #include <array>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/ByteReader.h"
 #include "platform/core/ByteWriter.h"
 #include "platform/core/Error.h"
+#include "platform/core/FileStream.h"
 
 namespace Kelvox::Platform {
 
@@ -31,14 +33,20 @@ std::optional<PackageInfo> InfoOf(const nlohmann::json& header) {
 }  // namespace
 
 std::optional<PackageInfo> PackageArchive::Read(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::array<uint8_t, kPrefixBytes> prefix{};
-  if (!in.read(reinterpret_cast<char*>(prefix.data()), prefix.size())) return std::nullopt;
-  if (std::string_view(reinterpret_cast<const char*>(prefix.data()), kMagic.size()) != kMagic) return std::nullopt;
-  const uint32_t length = ByteReader(prefix).U32(kMagic.size());
-  if (length == 0 || length > kMaxHeaderBytes) return std::nullopt;
-  std::string text(length, '\0');
-  if (!in.read(text.data(), length)) return std::nullopt;
+  std::string text;
+  try {
+    const std::unique_ptr<FileStream> in = FileStream::TryOpenRead(file, Refused::AsMissing);
+    if (!in) return std::nullopt;
+    std::array<uint8_t, kPrefixBytes> prefix{};
+    in->ReadAt(0, prefix);
+    if (std::string_view(reinterpret_cast<const char*>(prefix.data()), kMagic.size()) != kMagic) return std::nullopt;
+    const uint32_t length = ByteReader(prefix).U32(kMagic.size());
+    if (length == 0 || length > kMaxHeaderBytes) return std::nullopt;
+    text.resize(length);
+    in->ReadAt(kPrefixBytes, {reinterpret_cast<uint8_t*>(text.data()), text.size()});
+  } catch (const Error&) {
+    return std::nullopt;
+  }
   const nlohmann::json header = nlohmann::json::parse(text, nullptr, false);
   return header.is_discarded() ? std::nullopt : InfoOf(header);
 }

@@ -3,11 +3,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <memory>
 
 #include "platform/assets/AssetFactory.h"
 #include "platform/assets/AssetNames.h"
+#include "platform/core/Error.h"
+#include "platform/core/FileStream.h"
 #include "platform/core/Log.h"
 
 namespace Kelvox::Platform {
@@ -25,12 +26,15 @@ std::string Relative(const fs::path& file, const fs::path& root) {
 }
 
 bool ReadFile(const fs::path& file, std::string& out) {
-  std::error_code error;
-  const std::uintmax_t size = fs::file_size(file, error);
-  if (error || size > kMaxResourceBytes) return false;
-  std::ifstream in(file, std::ios::binary);
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return static_cast<bool>(in) || in.eof();
+  try {
+    const std::unique_ptr<FileStream> stream = FileStream::TryOpenRead(file, Refused::AsMissing);
+    if (!stream || static_cast<std::uintmax_t>(stream->Length()) > kMaxResourceBytes) return false;
+    out.resize(static_cast<size_t>(stream->Length()));
+    stream->ReadAt(0, {reinterpret_cast<uint8_t*>(out.data()), out.size()});
+    return true;
+  } catch (const Error&) {
+    return false;
+  }
 }
 
 // A folder as the index spells the names below it: "" for the root, else "a/b/".

@@ -3,12 +3,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <memory>
 
 #include "platform/assets/PackWriter.h"
 #include "platform/assets/ResourceTypes.h"
 #include "platform/core/Error.h"
+#include "platform/core/FileStream.h"
 
 namespace Kelvox::Platform {
 
@@ -34,9 +34,9 @@ std::vector<fs::path> FilesBelow(const fs::path& folder, std::vector<std::string
 }
 
 std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (!in && !in.eof()) throw Error(ErrorKind::Io, fmt::format("Cannot read {}.", file.string()));
+  const std::unique_ptr<FileStream> in = FileStream::OpenRead(file, FileLinks::Refuse);
+  std::string bytes(static_cast<size_t>(in->Length()), '\0');
+  in->ReadAt(0, {reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()});
   return bytes;
 }
 

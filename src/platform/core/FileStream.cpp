@@ -13,17 +13,57 @@
 
 namespace Kelvox::Platform {
 
-std::unique_ptr<FileStream> FileStream::OpenRead(const std::filesystem::path& path) {
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+namespace {
+
+enum class Opened { File, Missing, Refused };
+
+struct Opening {
+  Opened outcome = Opened::Missing;
+  int descriptor = -1;
+  int64_t length = 0;
+};
+
+Opening OpenRegular(const std::filesystem::path& path, FileLinks links) {
+  int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  if (links == FileLinks::Refuse) flags |= O_NOFOLLOW;
+  const int descriptor = ::open(path.c_str(), flags);
   if (descriptor < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return {};
+    // A link that is refused, or a socket or device node that cannot be opened this way.
+    if (errno == ELOOP || errno == ENXIO || errno == ENODEV) return {Opened::Refused};
     throw Error(ErrorKind::Io, fmt::format("Cannot open {}: {}", path.string(), std::strerror(errno)));
   }
   struct stat info {};
-  if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (::fstat(descriptor, &info) != 0) {
+    const int failure = errno;
     ::close(descriptor);
+    throw Error(ErrorKind::Io, fmt::format("Cannot inspect {}: {}", path.string(), std::strerror(failure)));
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(descriptor);
+    return {Opened::Refused};
+  }
+  // Reads of a regular file never wait anyway; the flag is dropped so the descriptor reads as any other.
+  ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+  return {Opened::File, descriptor, static_cast<int64_t>(info.st_size)};
+}
+
+}  // namespace
+
+std::unique_ptr<FileStream> FileStream::OpenRead(const std::filesystem::path& path, FileLinks links) {
+  std::unique_ptr<FileStream> stream = TryOpenRead(path, Refused::AsError, links);
+  if (!stream) throw Error(ErrorKind::Io, fmt::format("Cannot open {}: {}", path.string(), std::strerror(ENOENT)));
+  return stream;
+}
+
+std::unique_ptr<FileStream> FileStream::TryOpenRead(const std::filesystem::path& path, Refused refused,
+                                                    FileLinks links) {
+  const Opening opened = OpenRegular(path, links);
+  if (opened.outcome == Opened::Refused && refused == Refused::AsError) {
     throw Error(ErrorKind::Io, fmt::format("Not a readable file: {}", path.string()));
   }
-  return std::unique_ptr<FileStream>(new FileStream(descriptor, static_cast<int64_t>(info.st_size)));
+  if (opened.outcome != Opened::File) return nullptr;
+  return std::unique_ptr<FileStream>(new FileStream(opened.descriptor, opened.length));
 }
 
 FileStream::~FileStream() { Dispose(); }

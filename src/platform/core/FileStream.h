@@ -1,5 +1,7 @@
 #pragma once
-// A read-only stream over a file on disk.
+// A read-only stream over a regular file on disk, and the one way the client opens a file it reads. The open never
+// blocks (a FIFO or a device would otherwise hold it until a writer came): O_NONBLOCK, then fstat, and anything
+// but a regular file is refused.
 
 #include <filesystem>
 #include <memory>
@@ -8,10 +10,21 @@
 
 namespace Kelvox::Platform {
 
+// Whether a symbolic link at the path itself is followed (files the client keeps itself, such as cached packs,
+// are never links).
+enum class FileLinks { Follow, Refuse };
+// What TryOpenRead makes of a path that holds something it refuses: as good as no file, or a bad file to report.
+enum class Refused { AsMissing, AsError };
+
 class FileStream final : public SeekableStream {
  public:
   // Error(Io) naming the path when the file cannot be opened or is not a regular file.
-  static std::unique_ptr<FileStream> OpenRead(const std::filesystem::path& path);
+  static std::unique_ptr<FileStream> OpenRead(const std::filesystem::path& path, FileLinks links = FileLinks::Follow);
+  // Null when nothing is at `path`. What is there is refused when it is not a regular file (with
+  // FileLinks::Refuse, also when it is a link): null with Refused::AsMissing, else Error(Io). Error(Io) naming
+  // the path for any other failure to open it.
+  static std::unique_ptr<FileStream> TryOpenRead(const std::filesystem::path& path, Refused refused,
+                                                 FileLinks links = FileLinks::Follow);
   ~FileStream() override;
   FileStream(const FileStream&) = delete;
   FileStream& operator=(const FileStream&) = delete;

@@ -7,10 +7,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "platform/core/Error.h"
+#include "platform/core/FileStream.h"
 
 namespace Kelvox::Platform::PrivateFile {
 
@@ -57,24 +59,13 @@ void WriteAll(int fd, std::span<const uint8_t> bytes, const std::filesystem::pat
 }  // namespace
 
 std::optional<SecretBytes> Read(const std::filesystem::path& file, size_t maxBytes) {
-  Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.Get() < 0) {
-    if (errno == ENOENT) return std::nullopt;
-    throw IoError("cannot open", file);
-  }
-  struct stat info {};
-  if (::fstat(fd.Get(), &info) != 0) throw IoError("cannot read", file);
-  if (!S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) > maxBytes) {
+  const std::unique_ptr<FileStream> stream = FileStream::TryOpenRead(file, Refused::AsError);
+  if (!stream) return std::nullopt;
+  if (static_cast<uint64_t>(stream->Length()) > maxBytes) {
     throw Error(ErrorKind::Io, fmt::format("{} is not a file of at most {} bytes.", file.string(), maxBytes));
   }
-  SecretBytes bytes(static_cast<size_t>(info.st_size));
-  size_t done = 0;
-  while (done < bytes.Size()) {
-    const ssize_t got = ::read(fd.Get(), bytes.Data().data() + done, bytes.Size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) throw IoError("cannot read", file);
-    done += static_cast<size_t>(got);
-  }
+  SecretBytes bytes(static_cast<size_t>(stream->Length()));
+  stream->ReadAt(0, bytes.Data());
   return bytes;
 }
 

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
+#include <memory>
 #include <utility>
+
+#include "platform/core/FileStream.h"
 
 namespace Kelvox::Platform {
 
@@ -15,12 +17,14 @@ constexpr std::string_view kHttpsPort = "443";
 constexpr const char* kUserAgent = "Kelvox";
 
 void CheckReadable(const std::filesystem::path& bundle) {
-  std::error_code error;
-  std::ifstream file(bundle, std::ios::binary);
-  char first = 0;
-  if (!std::filesystem::is_regular_file(bundle, error) || !file.read(&first, 1)) {
-    throw Error(ErrorKind::Io, fmt::format("The CA bundle {} cannot be read.", bundle.string()));
+  const Error unreadable(ErrorKind::Io, fmt::format("The CA bundle {} cannot be read.", bundle.string()));
+  std::unique_ptr<FileStream> file;
+  try {
+    file = FileStream::TryOpenRead(bundle, Refused::AsMissing);
+  } catch (const Error&) {
+    throw unreadable;
   }
+  if (!file || file->Length() == 0) throw unreadable;
 }
 
 struct KindOfResult {

@@ -5,11 +5,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <vector>
 
 #include "platform/core/Error.h"
@@ -25,7 +22,7 @@ using nlohmann::json;
 
 constexpr int kFormat = 1;
 // A preferences file is a few kilobytes; anything far larger is not ours.
-constexpr std::uintmax_t kMaxFileBytes = 1 << 20;
+constexpr size_t kMaxFileBytes = 1 << 20;
 constexpr std::string_view kStringTag = "string";
 constexpr std::string_view kIntTag = "int";
 constexpr std::string_view kFloatTag = "float";
@@ -63,16 +60,15 @@ Preferences::~Preferences() {
 }
 
 void Preferences::Load() {
-  const std::filesystem::path path = FilePath();
-  std::error_code error;
-  if (!std::filesystem::exists(path, error)) return;
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error || size > kMaxFileBytes) return SetAside("it is unreadable or too large");
-  std::ifstream in(path, std::ios::binary);
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (!in && !in.eof()) return SetAside("it could not be read");
+  std::optional<SecretBytes> text;
+  try {
+    text = PrivateFile::Read(FilePath(), kMaxFileBytes);
+  } catch (const Error&) {
+    return SetAside("it is unreadable, too large or not a file");
+  }
+  if (!text) return;
 
-  const json document = json::parse(text, nullptr, false);
+  const json document = json::parse(text->View(), nullptr, false);
   if (document.is_discarded() || !document.is_object()) return SetAside("it is not a JSON object");
   const auto format = document.find("format");
   const auto values = document.find("values");
