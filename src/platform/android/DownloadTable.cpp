@@ -109,14 +109,20 @@ DownloadTable::Contents Decode(std::span<const uint8_t> text) {
     throw Error(ErrorKind::InvalidData, "The download table has another format.");
   }
   DownloadTable::Contents contents;
-  contents.nextId = document.At("nextId").Integer();
+  const int64_t stored = document.At("nextId").Integer();
+  int64_t largest = 0;
   for (const SecretJson& row : document.At("jobs").Items()) {
     DownloadJob job = ReadJob(row);
     const int64_t id = job.id;
-    if (id >= contents.nextId || !contents.jobs.emplace(id, std::move(job)).second) {
-      throw Error(ErrorKind::InvalidData, fmt::format("Download job id {} is repeated or ahead of the table.", id));
+    if (!contents.jobs.emplace(id, std::move(job)).second) {
+      throw Error(ErrorKind::InvalidData, fmt::format("Download job id {} is repeated.", id));
     }
+    largest = std::max(largest, id);
   }
+  // A counter that would hand out an id in use, or one the table refuses, starts above every job instead; at
+  // the largest id it stays there, used up.
+  const int64_t above = largest == DownloadTable::kLastId ? largest : largest + 1;
+  contents.nextId = std::max(stored, above);
   return contents;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <string_view>
 
 #include "platform/android/DownloadJob.h"
 
@@ -16,7 +17,11 @@ class DownloadTable {
   static constexpr int kFormat = 1;
   static constexpr std::string_view kBadSuffix = ".bad";
 
+  // The counter stops here: the id it holds then is never handed out.
+  static constexpr int64_t kLastId = INT64_MAX;
+
   struct Contents {
+    // Above every job's id once loaded, and at most kLastId.
     int64_t nextId = 1;
     std::map<int64_t, DownloadJob> jobs{};
   };
@@ -24,7 +29,7 @@ class DownloadTable {
   explicit DownloadTable(std::filesystem::path file) : file_(std::move(file)) {}
 
   // No file: an empty table. A file that cannot be read or parsed is moved aside as ".bad", with a warning, and
-  // the table starts empty.
+  // the table starts empty. A next id below 1 or not above every job's is raised to one above the largest.
   Contents Load() const;
   // Error(Io) when the file cannot be written; the previous file then stays whole.
   void Save(const Contents& contents) const;

@@ -374,14 +374,16 @@ const std::filesystem::path& HeadlessDownloadManager::TableFile() const { return
 int64_t HeadlessDownloadManager::Enqueue(const DownloadRequest& request) {
   DownloadJob job = JobFor(request);
   std::lock_guard lock(service_->mutex);
-  job.id = service_->state.nextId++;
-  const int64_t id = job.id;
+  const int64_t id = service_->state.nextId;
+  if (id >= DownloadTable::kLastId) throw Error(ErrorKind::Overflow, "The download service has no job ids left.");
+  job.id = id;
   service_->state.jobs.emplace(id, std::move(job));
+  service_->state.nextId = id + 1;
   try {
     service_->SaveLocked();
   } catch (...) {
     service_->state.jobs.erase(id);
-    --service_->state.nextId;
+    service_->state.nextId = id;
     throw;
   }
   Log::Info(fmt::format("Download {} queued.", id));

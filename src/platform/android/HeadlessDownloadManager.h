@@ -46,7 +46,8 @@ class HeadlessDownloadManager final : public DownloadManager {
   HeadlessDownloadManager& operator=(const HeadlessDownloadManager&) = delete;
 
   // Error(Argument) for a URL that is not https, a sub-path that is not confined (empty, "..", absolute, "\\",
-  // NUL) or a header that is not a token name with a single-line value; Error(Io) when the table cannot be saved.
+  // NUL) or a header that is not a token name with a single-line value; Error(Io) when the table cannot be saved;
+  // Error(Overflow) once the ids are used up (the jobs there are stay as they were).
   int64_t Enqueue(const DownloadRequest& request) override;
   std::optional<DownloadRow> Query(int64_t id) override;
   int Remove(std::span<const int64_t> ids) override;

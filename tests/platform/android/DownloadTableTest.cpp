@@ -1,10 +1,13 @@
 #include "platform/android/DownloadTable.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/core/PrivateFile.h"
 #include "support/TestPaths.h"
@@ -89,6 +92,38 @@ TEST_F(DownloadTableTest, LoadsEveryFieldOfTheSavedText) {
     EXPECT_EQ(job.totalBytes, want.totalBytes);
     EXPECT_EQ(job.interruptions, want.interruptions);
     EXPECT_EQ(job.started, want.started);
+  }
+}
+
+TEST_F(DownloadTableTest, ANextIdThatIsNotAboveEveryJobIsRaisedAboveTheLargestAndTheJobsStay) {
+  struct Case {
+    int64_t stored = 0;
+    std::vector<int64_t> ids{};
+    int64_t loaded = 0;
+  };
+  const Case cases[] = {
+      {0, {}, 1},
+      {-9, {}, 1},
+      {0, {3}, 4},
+      {2, {5, 3}, 6},
+      {5, {5}, 6},
+      {9, {5}, 9},
+      {INT64_MIN, {INT64_MAX}, INT64_MAX},
+  };
+  for (const Case& c : cases) {
+    std::string text = fmt::format(R"({{"format":1,"nextId":{},"jobs":[)", c.stored);
+    for (size_t i = 0; i < c.ids.size(); ++i) {
+      text += fmt::format(R"({}{{"id":{},"url":"https://127.0.0.1/p","title":"","visibility":0,"subPath":"p.part",)"
+                          R"("headers":[],"status":8,"reason":0,"bytesSoFar":1,"totalBytes":1,"interruptions":0,)"
+                          R"("started":true}})",
+                          i == 0 ? "" : ",", c.ids[i]);
+    }
+    text += "]}";
+    PrivateFile::Replace(File(), {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+    const DownloadTable::Contents loaded = DownloadTable(File()).Load();
+    EXPECT_EQ(loaded.nextId, c.loaded) << text;
+    EXPECT_EQ(loaded.jobs.size(), c.ids.size()) << text;
+    EXPECT_FALSE(std::filesystem::exists(File().string() + ".bad")) << text;
   }
 }
 

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
 #include <string>
 
 #include "platform/android/DownloadFixture.h"
+#include "platform/android/DownloadTable.h"
 #include "platform/core/Error.h"
 
 namespace Kelvox::Platform::Testing {
@@ -212,6 +214,49 @@ TEST_F(HeadlessDownloadManagerTest, AnUnusableTableIsSetAsideAndTheServiceStarts
     EXPECT_TRUE(log_.Contains("The download table"));
     manager_.reset();
   }
+}
+
+TEST_F(HeadlessDownloadManagerTest, AJobHandedOutAfterANextIdOfZeroSurvivesTheNextStart) {
+  Publish("a.pack", 1000);
+  std::filesystem::create_directories(TableFile().parent_path());
+  std::ofstream(TableFile(), std::ios::trunc) << R"({"format":1,"nextId":0,"jobs":[]})";
+  Start();
+  const int64_t id = Enqueue("a.pack");
+  EXPECT_EQ(id, 1);
+  WaitForStatus(id, DownloadStatus::kSuccessful);
+  Restart();
+  ASSERT_TRUE(manager_->Query(id));
+  EXPECT_EQ(manager_->Query(id)->status, DownloadStatus::kSuccessful);
+  EXPECT_FALSE(std::filesystem::exists(TableFile().string() + ".bad"));
+}
+
+TEST_F(HeadlessDownloadManagerTest, UsedUpIdsFailOnlyTheNewJob) {
+  Publish("a.pack", 1000);
+  DownloadTable::Contents contents;
+  contents.nextId = DownloadTable::kLastId - 1;
+  DownloadJob ended;
+  ended.id = 4;
+  ended.url = server_.Url("public/a.pack");
+  ended.subPath = "tamsko-patch/old.part";
+  ended.status = DownloadStatus::kSuccessful;
+  contents.jobs.emplace(ended.id, std::move(ended));
+  DownloadTable(TableFile()).Save(contents);
+
+  Start();
+  const int64_t last = Enqueue("a.pack");
+  EXPECT_EQ(last, DownloadTable::kLastId - 1);
+  try {
+    Enqueue("a.pack", "tamsko-patch/next.part");
+    ADD_FAILURE() << "an id past the last was handed out";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.Kind(), ErrorKind::Overflow);
+  }
+  WaitForStatus(last, DownloadStatus::kSuccessful);
+  Restart();
+  EXPECT_TRUE(manager_->Query(4));
+  EXPECT_TRUE(manager_->Query(last));
+  EXPECT_THROW(Enqueue("a.pack", "tamsko-patch/next.part"), Error);
+  EXPECT_FALSE(std::filesystem::exists(TableFile().string() + ".bad"));
 }
 
 TEST_F(HeadlessDownloadManagerTest, AnUnreadableCaBundleFailsTheJobWithUnknownReason) {
