@@ -15,6 +15,8 @@
 #include "content/EncryptedBundleStream.h"
 #include "content/ManifestFixture.h"
 #include "content/PatchContent.h"
+#include "platform/android/AndroidBridge.h"
+#include "platform/android/DownloadManager.h"
 #include "platform/assets/TextAsset.h"
 #include "platform/core/Error.h"
 #include "platform/core/SecretBytes.h"
@@ -80,7 +82,13 @@ class PremiumLoadTest : public Testing::ManifestFixture {
     const PatchContent::Pack unused{std::string(PatchContent::HashLength, '1'), 100, 100};
     PatchServer::PatchManifest manifest = ManifestOf(unused, unused);
     manifest.premium = {premium_.sha256, premium_.bytes, premium_.plainBytes};
+    manifest_ = manifest;
     AdoptAs(manifest);
+  }
+  // The app started again, back at the point where the content is checked.
+  void Restart() {
+    RestartClient();
+    AdoptAs(manifest_);
   }
   Platform::RoutineId Load(const std::string& host) {
     return Run(PatchContent::LoadPremium(host, SecretBytes::FromText(kLogin), SecretBytes::FromText(kPassword),
@@ -109,6 +117,7 @@ class PremiumLoadTest : public Testing::ManifestFixture {
   }
 
   PatchContent::Pack premium_;
+  PatchServer::PatchManifest manifest_;
   Testing::ScreenRecord screen_;
 };
 
@@ -173,6 +182,41 @@ TEST_F(PremiumLoadTest, AuthorizesDownloadsWithTheBearerTokenAndServesThePackUnt
   EXPECT_EQ(Server().RequestsFor(kAuthorize).size(), 2u);
   EXPECT_EQ(Server().RequestsFor(PremiumPath()).size(), 1u);
   EXPECT_TRUE(log_.Contains("TAMSK_PATCH cache hit " + FileOf(premium_)));
+  EXPECT_TRUE(PatchContent::Load<TextAsset>(ActorCatalog::PremiumMounts));
+}
+
+// The bearer token lives only in memory: a restart cuts the download for good, and the next load is authorised
+// anew and downloads the pack afresh.
+TEST_F(PremiumLoadTest, ADownloadCutByARestartIsNeverResumedWithoutItsTokenAndTheNextLoadAuthorisesAgain) {
+  StartWith();
+  Server().SetKnob(PremiumPath(), PathKnob{.holdAfterBytes = 4096});
+  Load(Host());
+  ASSERT_TRUE(runtime_->RunUntil([&] { return Server().WaitUntilHolding(PremiumPath(), {}); }, kWallLimit));
+  ASSERT_TRUE(Downloads()->WaitUntil(
+      1, [](const auto& row) { return row && row->bytesSoFar == 4096; }, kWallLimit));
+  const std::string bearer = Server().RequestsFor(PremiumPath()).front().Header("Authorization").value_or("");
+  ASSERT_TRUE(bearer.starts_with("Bearer ")) << bearer;
+  const fs::path table =
+      DataFolder() / Platform::AndroidBridge::kSystemFolder / Platform::AndroidBridge::kDownloadTable;
+  EXPECT_EQ(ReadText(table).find(bearer.substr(7)), std::string::npos);
+
+  Restart();
+  Server().Release(PremiumPath());
+  Server().ClearKnob(PremiumPath());
+  ASSERT_TRUE(Downloads()->WaitUntil(
+      1, [](const auto& row) { return row && row->status == Platform::DownloadStatus::kFailed; }, kWallLimit));
+  EXPECT_EQ(Downloads()->Query(1)->reason, Platform::DownloadReason::kCredentialsGone);
+  EXPECT_FALSE(fs::exists(CachePath(premium_).string() + ".part"));
+
+  screen_ = Testing::ScreenRecord{};
+  Load(Host());
+  ASSERT_TRUE(DriveUntilDone(screen_));
+  EXPECT_EQ(screen_.dones, (Dones{std::nullopt}));
+  EXPECT_EQ(Server().RequestsFor(kAuthorize).size(), 2u);
+  const auto downloads = Server().RequestsFor(PremiumPath());
+  ASSERT_EQ(downloads.size(), 2u);
+  EXPECT_FALSE(downloads[1].Header("Range")) << "downloaded afresh";
+  EXPECT_TRUE(downloads[1].Header("Authorization").value_or("").starts_with("Bearer "));
   EXPECT_TRUE(PatchContent::Load<TextAsset>(ActorCatalog::PremiumMounts));
 }
 

@@ -5,11 +5,19 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/android/DownloadManager.h"
+#include "platform/text/IgnoreCase.h"
 
 namespace Kelvox::Platform {
+
+// Headers that carry credentials. The service keeps them in memory only, never in its table.
+inline bool IsSecretHeader(std::string_view name) {
+  return Text::EqualsIgnoreCaseOrdinal(name, "Authorization") ||
+         Text::EqualsIgnoreCaseOrdinal(name, "Proxy-Authorization") || Text::EqualsIgnoreCaseOrdinal(name, "Cookie");
+}
 
 struct DownloadJob {
   int64_t id = 0;
@@ -17,8 +25,11 @@ struct DownloadJob {
   std::string title{};
   int notificationVisibility = DownloadVisibility::kVisible;
   std::string subPath{};
-  // Kept only while the job runs; wiped and dropped when it ends.
+  // Kept only while the job runs; wiped and dropped when it ends. Secret ones are never in the table.
   std::vector<DownloadHeader> headers{};
+  // The request had secret headers, which a new instance of the service never has: such a job cannot go on
+  // after a restart.
+  bool heldSecrets = false;
   int status = DownloadStatus::kPending;
   int reason = DownloadReason::kNone;
   int64_t bytesSoFar = 0;

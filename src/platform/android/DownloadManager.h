@@ -33,6 +33,8 @@ constexpr int kFileError = 1001;
 constexpr int kHttpDataError = 1004;
 constexpr int kInsufficientSpace = 1006;
 constexpr int kCannotResume = 1008;
+// Not Android's: a job begun before a restart whose request carried credentials, which are kept in memory only.
+constexpr int kCredentialsGone = 1010;
 }  // namespace DownloadReason
 
 // Request.setNotificationVisibility values.

@@ -35,6 +35,7 @@ void Write(SecretJsonWriter& out, const std::string& value) { out.String(value);
 void Write(SecretJsonWriter& out, const std::vector<DownloadHeader>& headers) {
   out.BeginArray();
   for (const DownloadHeader& header : headers) {
+    if (IsSecretHeader(header.name)) continue;
     out.BeginObject();
     out.Key("name");
     out.String(header.name);
@@ -60,12 +61,14 @@ struct JobField {
   std::string_view name{};
   void (*write)(SecretJsonWriter&, const DownloadJob&) = nullptr;
   void (*read)(const SecretJson&, DownloadJob&) = nullptr;
+  // Tables written before the member existed lack it; it keeps its default then.
+  bool optional = false;
 };
 
 template <auto Member>
-constexpr JobField Field(std::string_view name) {
+constexpr JobField Field(std::string_view name, bool optional = false) {
   return JobField{name, [](SecretJsonWriter& out, const DownloadJob& job) { Write(out, job.*Member); },
-                  [](const SecretJson& value, DownloadJob& job) { Read(value, job.*Member); }};
+                  [](const SecretJson& value, DownloadJob& job) { Read(value, job.*Member); }, optional};
 }
 
 // A row's members in the order they are written; retryAt is not kept across restarts.
@@ -82,6 +85,7 @@ constexpr std::array kJobFields{
     Field<&DownloadJob::totalBytes>("totalBytes"),
     Field<&DownloadJob::interruptions>("interruptions"),
     Field<&DownloadJob::started>("started"),
+    Field<&DownloadJob::heldSecrets>("heldSecrets", true),
 };
 
 void WriteJob(SecretJsonWriter& out, const DownloadJob& job) {
@@ -95,7 +99,14 @@ void WriteJob(SecretJsonWriter& out, const DownloadJob& job) {
 
 DownloadJob ReadJob(const SecretJson& row) {
   DownloadJob job;
-  for (const JobField& field : kJobFields) field.read(row.At(field.name), job);
+  for (const JobField& field : kJobFields) {
+    const SecretJson* value = field.optional ? row.Find(field.name) : &row.At(field.name);
+    if (value != nullptr) field.read(*value, job);
+  }
+  // An older table may still hold a secret header: it is dropped here and gone from the file at the next save.
+  if (std::erase_if(job.headers, [](const DownloadHeader& header) { return IsSecretHeader(header.name); }) > 0) {
+    job.heldSecrets = true;
+  }
   if (job.id < 1 || !AssetNames::IsConfined(job.subPath) ||
       std::ranges::find(kStatuses, job.status) == kStatuses.end()) {
     throw Error(ErrorKind::InvalidData, fmt::format("Download job {} is malformed.", job.id));
@@ -129,6 +140,7 @@ DownloadTable::Contents Decode(std::span<const uint8_t> text) {
 }  // namespace
 
 DownloadTable::Contents DownloadTable::Load() const {
+  PrivateFile::RemoveStaleTemporaries(file_);
   try {
     const auto text = PrivateFile::Read(file_, kMaxTableBytes);
     if (!text) return {};

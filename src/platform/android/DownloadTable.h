@@ -1,7 +1,7 @@
 #pragma once
 // The download service's private job table: a JSON file (mode 0600, in a folder of mode 0700) replaced atomically
-// on every change, so a new service instance over the same file is the service after a restart. It holds request
-// headers, which may be bearer tokens: the text is built and read in wiped memory.
+// on every change, so a new service instance over the same file is the service after a restart. Secret request
+// headers (a bearer token) are never written to it; the others are, built and read in wiped memory.
 
 #include <cstdint>
 #include <filesystem>
@@ -30,6 +30,7 @@ class DownloadTable {
 
   // No file: an empty table. A file that cannot be read or parsed is moved aside as ".bad", with a warning, and
   // the table starts empty. A next id below 1 or not above every job's is raised to one above the largest.
+  // Temporaries a crashed save left beside the file are deleted first.
   Contents Load() const;
   // Error(Io) when the file cannot be written; the previous file then stays whole.
   void Save(const Contents& contents) const;

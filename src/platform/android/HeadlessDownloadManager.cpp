@@ -58,6 +58,7 @@ DownloadJob JobFor(const DownloadRequest& request) {
       throw Error(ErrorKind::Argument, "A download header needs a token name and a single-line value.");
     }
     job.headers.push_back(DownloadHeader{header.name, SecretBytes(header.value.Data())});
+    job.heldSecrets = job.heldSecrets || IsSecretHeader(header.name);
   }
   return job;
 }
@@ -128,13 +129,20 @@ struct HeadlessDownloadManager::Service {
         table(options.tableFile),
         multi(NewCurlMulti()) {
     state = table.Load();
+    bool credentialsGone = false;
     for (auto& [id, job] : state.jobs) {
-      if (!job.Ended()) {
-        job.status = DownloadStatus::kPending;
-        job.reason = DownloadReason::kNone;
-        job.bytesSoFar = job.started ? FileSize(Destination(job)) : 0;
+      if (job.Ended()) continue;
+      if (job.heldSecrets) {
+        Log::Info(fmt::format("Download {} cannot resume: its credentials were kept in memory only.", job.id));
+        EndLocked(job, DownloadStatus::kFailed, DownloadReason::kCredentialsGone);
+        credentialsGone = true;
+        continue;
       }
+      job.status = DownloadStatus::kPending;
+      job.reason = DownloadReason::kNone;
+      job.bytesSoFar = job.started ? FileSize(Destination(job)) : 0;
     }
+    if (credentialsGone) PersistLocked();
     worker = std::thread([this] { Run(); });
   }
 

@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/core/Error.h"
@@ -20,6 +22,16 @@ namespace {
 
 constexpr mode_t kPrivateFile = 0600;
 constexpr mode_t kPrivateFolder = 0700;
+// mkstemp's template: it replaces the six X with letters and digits.
+constexpr std::string_view kTemporarySuffix = ".XXXXXX";
+
+bool IsTemporaryOf(std::string_view name, std::string_view base) {
+  if (name.size() != base.size() + kTemporarySuffix.size() || !name.starts_with(base)) return false;
+  const std::string_view suffix = name.substr(base.size());
+  return suffix.front() == '.' && std::all_of(suffix.begin() + 1, suffix.end(), [](char c) {
+           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+         });
+}
 
 class Descriptor {
  public:
@@ -71,7 +83,7 @@ std::optional<SecretBytes> Read(const std::filesystem::path& file, size_t maxByt
 
 void Replace(const std::filesystem::path& file, std::span<const uint8_t> bytes) {
   MakeFolder(file.parent_path());
-  std::string temporary = file.string() + ".XXXXXX";
+  std::string temporary = file.string() + std::string(kTemporarySuffix);
   Descriptor fd(::mkstemp(temporary.data()));
   if (fd.Get() < 0) throw IoError("cannot create a temporary file for", file);
   try {
@@ -87,6 +99,19 @@ void Replace(const std::filesystem::path& file, std::span<const uint8_t> bytes) 
   // The rename is durable only once the folder's entry is.
   Descriptor folder(::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.Get() >= 0) ::fsync(folder.Get());
+}
+
+void RemoveStaleTemporaries(const std::filesystem::path& file) {
+  const std::string base = file.filename().string();
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(file.parent_path(), error), end; !error && it != end;
+       it.increment(error)) {
+    if (!IsTemporaryOf(it->path().filename().string(), base)) continue;
+    std::error_code ignored;
+    if (it->symlink_status(ignored).type() == std::filesystem::file_type::regular) {
+      std::filesystem::remove(it->path(), ignored);
+    }
+  }
 }
 
 }  // namespace Kelvox::Platform::PrivateFile

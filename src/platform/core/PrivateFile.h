@@ -15,5 +15,8 @@ namespace Kelvox::Platform::PrivateFile {
 std::optional<SecretBytes> Read(const std::filesystem::path& file, size_t maxBytes);
 // Error(Io) on failure, leaving any previous file whole.
 void Replace(const std::filesystem::path& file, std::span<const uint8_t> bytes);
+// Deletes the temporaries of Replace that a crash left beside `file` (its name, ".", six letters or digits), which
+// may hold what the file held. For the owner of the file when it starts; failures are ignored.
+void RemoveStaleTemporaries(const std::filesystem::path& file);
 
 }  // namespace Kelvox::Platform::PrivateFile

@@ -60,6 +60,7 @@ Preferences::~Preferences() {
 }
 
 void Preferences::Load() {
+  PrivateFile::RemoveStaleTemporaries(FilePath());
   std::optional<SecretBytes> text;
   try {
     text = PrivateFile::Read(FilePath(), kMaxFileBytes);

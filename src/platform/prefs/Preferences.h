@@ -21,8 +21,8 @@ class Preferences {
   static constexpr std::string_view kFileName = "preferences.json";
   static constexpr std::string_view kBadSuffix = ".bad";
 
-  // An unreadable or unparsable file is moved aside as "preferences.json.bad" (with a warning) and the store
-  // starts empty.
+  // An unreadable or unparsable file, or anything but a regular file, is moved aside as "preferences.json.bad"
+  // (with a warning) and the store starts empty. Temporaries a crashed save left beside it are deleted.
   explicit Preferences(std::filesystem::path folder);
   // Saves unsaved changes.
   ~Preferences();

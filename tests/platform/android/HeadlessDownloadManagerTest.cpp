@@ -159,7 +159,7 @@ TEST_F(HeadlessDownloadManagerTest, RemoveDeletesTheFileAndForgetsTheJob) {
   EXPECT_EQ(manager_->Remove(ids), 0);
 }
 
-TEST_F(HeadlessDownloadManagerTest, HeadersReachTheServerStayInTheTableOnlyWhileTheJobRunsAndNeverInTheLog) {
+TEST_F(HeadlessDownloadManagerTest, HeadersReachTheServerOnlyPlainOnesReachTheTableAndNoneTheLog) {
   constexpr std::string_view kToken = "Bearer s3cr3t-t0ken-for-premium";
   Publish("a.pack", 50000);
   server_.Server().SetKnob("public/a.pack", PathKnob{.holdAfterBytes = 10000});
@@ -168,14 +168,47 @@ TEST_F(HeadlessDownloadManagerTest, HeadersReachTheServerStayInTheTableOnlyWhile
   request.url = server_.Url("public/a.pack");
   request.destinationSubPath = kSubPath;
   request.AddRequestHeader("Authorization", kToken);
+  request.AddRequestHeader("X-Plain", "pl41n");
   const int64_t id = manager_->Enqueue(request);
   WaitFor(id, [](const DownloadRow& row) { return row.bytesSoFar == 10000; });
-  EXPECT_NE(TableText().find(kToken), std::string::npos);
+  EXPECT_EQ(TableText().find("s3cr3t"), std::string::npos);
+  EXPECT_NE(TableText().find("pl41n"), std::string::npos);
   server_.Server().Release("public/a.pack");
   WaitForStatus(id, DownloadStatus::kSuccessful);
-  EXPECT_EQ(server_.Server().RequestsFor("public/a.pack").front().Header("Authorization"), kToken);
-  EXPECT_EQ(TableText().find("s3cr3t"), std::string::npos);
+  const auto served = server_.Server().RequestsFor("public/a.pack").front();
+  EXPECT_EQ(served.Header("Authorization"), kToken);
+  EXPECT_EQ(served.Header("X-Plain"), "pl41n");
+  EXPECT_EQ(TableText().find("pl41n"), std::string::npos) << "headers go when the job ends";
   for (const LogLine& line : log_.Lines()) EXPECT_EQ(line.text.find("s3cr3t"), std::string::npos) << line.text;
+}
+
+// Its token existed only in the instance that is gone, so the job cannot go on: it fails with its own reason
+// and its part is deleted, while a job without credentials resumes.
+TEST_F(HeadlessDownloadManagerTest, AJobWithCredentialsCannotResumeAfterARestart) {
+  Publish("a.pack", 50000);
+  Publish("b.pack", 50000);
+  server_.Server().SetKnob("public/a.pack", PathKnob{.holdAfterBytes = 10000});
+  server_.Server().SetKnob("public/b.pack", PathKnob{.holdAfterBytes = 10000});
+  Start();
+  DownloadRequest request;
+  request.url = server_.Url("public/a.pack");
+  request.destinationSubPath = kSubPath;
+  request.AddRequestHeader("Authorization", "Bearer t0ken");
+  const int64_t secret = manager_->Enqueue(request);
+  const int64_t plain = Enqueue("b.pack", "tamsko-patch/b.part");
+  WaitFor(secret, [](const DownloadRow& row) { return row.bytesSoFar == 10000; });
+  WaitFor(plain, [](const DownloadRow& row) { return row.bytesSoFar == 10000; });
+  ASSERT_TRUE(std::filesystem::exists(Destination()));
+
+  Restart();
+  server_.Server().Release("public/a.pack");
+  server_.Server().Release("public/b.pack");
+  server_.Server().ClearKnob("public/b.pack");
+  const DownloadRow failed = WaitForStatus(secret, DownloadStatus::kFailed);
+  EXPECT_EQ(failed.reason, DownloadReason::kCredentialsGone);
+  EXPECT_FALSE(std::filesystem::exists(Destination()));
+  EXPECT_EQ(WaitForStatus(plain, DownloadStatus::kSuccessful).bytesSoFar, 50000);
+  EXPECT_EQ(server_.Server().RequestsFor("public/a.pack").size(), 1u) << "never asked for without its token";
 }
 
 TEST_F(HeadlessDownloadManagerTest, RefusesRequestsThatLeaveTheFolderOrAreNotHttps) {

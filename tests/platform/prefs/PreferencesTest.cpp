@@ -54,6 +54,18 @@ TEST_F(PreferencesTest, AValueOfAnotherTypeReadsAsAbsent) {
   EXPECT_FALSE(prefs.HasKey("count"));
 }
 
+TEST_F(PreferencesTest, TemporariesACrashLeftBesideTheFileGoAtTheNextStart) {
+  WriteFile(R"({"format": 1, "values": {"login": {"string": "someone"}}})");
+  const std::filesystem::path stale = File().string() + ".q9Xr2B";
+  const std::filesystem::path other = File().string() + ".saved";
+  std::ofstream(stale) << R"({"format": 1, "values": {"Kelvox.RememberedPassword": {"string": "pw"}}})";
+  std::ofstream(other) << "kept";
+  Start();
+  EXPECT_EQ(Get<Preferences>().GetString("login"), "someone");
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_TRUE(std::filesystem::exists(other));
+}
+
 TEST_F(PreferencesTest, TheFileIsPrivateAndReplacedWithoutLeftovers) {
   Start();
   Get<Preferences>().SetString("login", "someone");
