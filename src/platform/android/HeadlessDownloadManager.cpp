@@ -67,9 +67,30 @@ int ReasonOfFileError(int error) {
   return error == ENOSPC || error == EDQUOT ? DownloadReason::kInsufficientSpace : DownloadReason::kFileError;
 }
 
+// A destination is only ever a regular file of the job's own: a new job replaces whatever stands there with a
+// file it creates itself (O_EXCL), and no job follows a link planted there or waits on a FIFO. -1 with errno set
+// when that cannot be had.
+int OpenDestination(const std::filesystem::path& file, bool fresh) {
+  if (fresh && ::unlink(file.c_str()) != 0 && errno != ENOENT) return -1;
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (fresh ? O_EXCL : 0);
+  const int fd = ::open(file.c_str(), flags, kPrivateFile);
+  if (fd < 0) return -1;
+  struct stat info {};
+  const bool inspected = ::fstat(fd, &info) == 0;
+  if (!inspected || !S_ISREG(info.st_mode)) {
+    const int failure = inspected ? EINVAL : errno;
+    ::close(fd);
+    errno = failure;
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+// What the job's own file holds; a link or anything else there holds nothing of it.
 int64_t FileSize(const std::filesystem::path& file) {
   struct stat info {};
-  return ::stat(file.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_size) : 0;
+  return ::lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? static_cast<int64_t>(info.st_size) : 0;
 }
 
 // One transfer of a job, from the file's current size on. Worker thread only.
@@ -228,7 +249,8 @@ struct HeadlessDownloadManager::Service {
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
     if (!error) {
-      transfer->fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kPrivateFile);
+      // A new job never continues bytes someone else left at its destination.
+      transfer->fd = OpenDestination(file, !job.started);
       if (transfer->fd < 0) error.assign(errno, std::generic_category());
     }
     if (error) {
@@ -236,14 +258,10 @@ struct HeadlessDownloadManager::Service {
       PersistLocked();
       return;
     }
-    // A new job never continues bytes someone else left at its destination.
-    if (!job.started && ::ftruncate(transfer->fd, 0) != 0) {
-      EndLocked(job, DownloadStatus::kFailed, DownloadReason::kFileError);
-      PersistLocked();
-      return;
-    }
     job.started = true;
-    transfer->offset = FileSize(file);
+    struct stat opened {};
+    ::fstat(transfer->fd, &opened);
+    transfer->offset = static_cast<int64_t>(opened.st_size);
     job.bytesSoFar = transfer->offset;
     if (job.totalBytes > 0 && transfer->offset == job.totalBytes) {
       EndLocked(job, DownloadStatus::kSuccessful, DownloadReason::kNone);

@@ -5,10 +5,12 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/android/DownloadFixture.h"
 #include "platform/android/DownloadTable.h"
 #include "platform/core/Error.h"
+#include "support/SpecialFiles.h"
 
 namespace Kelvox::Platform::Testing {
 namespace {
@@ -209,6 +211,58 @@ TEST_F(HeadlessDownloadManagerTest, AJobWithCredentialsCannotResumeAfterARestart
   EXPECT_FALSE(std::filesystem::exists(Destination()));
   EXPECT_EQ(WaitForStatus(plain, DownloadStatus::kSuccessful).bytesSoFar, 50000);
   EXPECT_EQ(server_.Server().RequestsFor("public/a.pack").size(), 1u) << "never asked for without its token";
+}
+
+// Something planted at a destination never receives a job's bytes: a resumed job refuses it, a new one replaces
+// it with a file of its own.
+TEST_F(HeadlessDownloadManagerTest, ALinkOrFifoPlantedAtTheDestinationNeverTakesTheBytes) {
+  struct Case {
+    const char* name = "";
+    bool resumed = false;
+    bool fifo = false;
+  };
+  const Case cases[] = {{"link at a resumed job's destination", true, false},
+                        {"fifo at a resumed job's destination", true, true},
+                        {"link at a new job's destination", false, false}};
+  const std::filesystem::path victim = folder_.Path() / "victim.txt";
+  const auto plant = [&](bool fifo) {
+    std::filesystem::remove(Destination());
+    if (fifo) {
+      Kelvox::Testing::MakeFifo(Destination());
+    } else {
+      std::filesystem::create_symlink(victim, Destination());
+    }
+  };
+  const std::vector<uint8_t> bytes = Publish("a.pack", 50000);
+  int64_t id = 0;
+  for (const Case& c : cases) {
+    std::ofstream(victim, std::ios::trunc) << "not yours";
+    if (c.resumed) {
+      server_.Server().SetKnob("public/a.pack", PathKnob{.holdAfterBytes = 10000});
+      Start();
+      id = Enqueue("a.pack");
+      WaitFor(id, [](const DownloadRow& row) { return row.bytesSoFar == 10000; });
+      manager_.reset();
+      server_.Server().Release("public/a.pack");
+      server_.Server().ClearKnob("public/a.pack");
+      plant(c.fifo);
+      Start();
+      EXPECT_EQ(WaitForStatus(id, DownloadStatus::kFailed).reason, DownloadReason::kFileError) << c.name;
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(Destination()))) << c.name;
+    } else {
+      Start();
+      std::filesystem::create_directories(Destination().parent_path());
+      plant(c.fifo);
+      id = Enqueue("a.pack");
+      WaitForStatus(id, DownloadStatus::kSuccessful);
+      EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(Destination()))) << c.name;
+      EXPECT_EQ(ReadFile(Destination()), bytes) << c.name;
+    }
+    EXPECT_EQ(ReadFile(victim), std::vector<uint8_t>({'n', 'o', 't', ' ', 'y', 'o', 'u', 'r', 's'})) << c.name;
+    const int64_t ids[] = {id};
+    manager_->Remove(ids);
+    manager_.reset();
+  }
 }
 
 TEST_F(HeadlessDownloadManagerTest, RefusesRequestsThatLeaveTheFolderOrAreNotHttps) {
