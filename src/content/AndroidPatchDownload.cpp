@@ -77,6 +77,7 @@ int64_t Enqueue(Platform::DownloadManager& manager, const AndroidPatchDownload::
   job.notificationVisibility = Platform::DownloadVisibility::kVisible;
   job.destinationSubPath =
       fmt::format("{}{}", AndroidPatchDownload::DestinationFolder, request.path.filename().string());
+  job.expectedBytes = request.size;
   if (request.token)
     job.headers.push_back(Platform::DownloadHeader{std::string(kAuthorization), BearerOf(*request.token)});
   const int64_t id = manager.Enqueue(job);

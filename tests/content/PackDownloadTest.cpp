@@ -189,7 +189,9 @@ TEST_F(PackDownloadTest, ABadDownloadFailsAndTheNextAttemptStartsAFreshOne) {
   };
   const Case cases[] = {
       {"cut short", PathKnob{.missingBytes = 10}, "TAMSK_PATCH Android download failed status=8 reason=0"},
-      {"over-long", PathKnob{.extraBytes = 10}, "TAMSK_PATCH Android download failed status="},
+      {"over-long", PathKnob{.extraBytes = 10}, "TAMSK_PATCH Android download failed status=16 reason=1004"},
+      {"endless", PathKnob{.extraBytes = 75 * 1000 * 1000, .unannounced = true},
+       "TAMSK_PATCH Android download failed status=16 reason=1004"},
       {"wrong content", PathKnob{.wrongContent = true}, ""},
   };
   StartClient();

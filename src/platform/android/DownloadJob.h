@@ -34,6 +34,8 @@ struct DownloadJob {
   int reason = DownloadReason::kNone;
   int64_t bytesSoFar = 0;
   int64_t totalBytes = -1;
+  // The size the request gave, -1 when it gave none; the file never grows past it.
+  int64_t expectedBytes = -1;
   // Dropped links and stalls so far; each one is resumed until there are too many.
   int interruptions = 0;
   // A transfer has begun writing the file, so later ones resume from its size instead of starting over.

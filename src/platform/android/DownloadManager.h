@@ -58,6 +58,9 @@ struct DownloadRequest {
   int notificationVisibility = DownloadVisibility::kVisible;
   std::string destinationSubPath{};
   std::vector<DownloadHeader> headers{};
+  // Not Android's: the file's size when the caller knows it (-1: unknown). A transfer that would pass it fails
+  // the job at once, before the extra bytes reach the file.
+  int64_t expectedBytes = -1;
 
   void AddRequestHeader(std::string name, std::string_view value) {
     headers.push_back(DownloadHeader{std::move(name), SecretBytes::FromText(value)});

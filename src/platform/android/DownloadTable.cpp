@@ -86,6 +86,7 @@ constexpr std::array kJobFields{
     Field<&DownloadJob::interruptions>("interruptions"),
     Field<&DownloadJob::started>("started"),
     Field<&DownloadJob::heldSecrets>("heldSecrets", true),
+    Field<&DownloadJob::expectedBytes>("expectedBytes", true),
 };
 
 void WriteJob(SecretJsonWriter& out, const DownloadJob& job) {

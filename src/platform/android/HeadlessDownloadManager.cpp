@@ -53,6 +53,7 @@ DownloadJob JobFor(const DownloadRequest& request) {
   job.title = request.title;
   job.notificationVisibility = request.notificationVisibility;
   job.subPath = request.destinationSubPath;
+  job.expectedBytes = request.expectedBytes < 0 ? -1 : request.expectedBytes;
   for (const DownloadHeader& header : request.headers) {
     if (!IsHeaderName(header.name) || !IsHeaderValue(header.value.View())) {
       throw Error(ErrorKind::Argument, "A download header needs a token name and a single-line value.");
@@ -110,6 +111,9 @@ struct ActiveTransfer {
   int fd = -1;
   int64_t offset = 0;
   int64_t received = 0;
+  // The job's expected size, -1 when unknown; bytes that would pass it end the transfer.
+  int64_t expected = -1;
+  bool oversized = false;
   int writeErrno = 0;
   bool stalled = false;
   std::chrono::nanoseconds lastByte{};
@@ -124,6 +128,14 @@ struct ActiveTransfer {
     long status = 0;
     curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
     if (status >= kFirstErrorStatus) return 0;  // an error page never reaches the file
+    curl_off_t length = -1;
+    curl_easy_getinfo(easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    // A body longer than the file can be, announced or endless, stops here before the extra bytes are written.
+    const int64_t reach = offset + received + static_cast<int64_t>(bytes.size());
+    if (expected >= 0 && (reach > expected || (length >= 0 && offset + length > expected))) {
+      oversized = true;
+      return 0;
+    }
     for (size_t done = 0; done < bytes.size();) {
       const ssize_t written = ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + received);
       if (written < 0 && errno == EINTR) continue;
@@ -135,8 +147,6 @@ struct ActiveTransfer {
       received += written;
     }
     lastByte = clock->Now();
-    curl_off_t length = -1;
-    curl_easy_getinfo(easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     return progress(offset + received, length >= 0 ? offset + length : -1) ? bytes.size() : 0;
   }
 };
@@ -262,7 +272,13 @@ struct HeadlessDownloadManager::Service {
     struct stat opened {};
     ::fstat(transfer->fd, &opened);
     transfer->offset = static_cast<int64_t>(opened.st_size);
+    transfer->expected = job.expectedBytes;
     job.bytesSoFar = transfer->offset;
+    if (job.expectedBytes >= 0 && transfer->offset > job.expectedBytes) {
+      EndLocked(job, DownloadStatus::kFailed, DownloadReason::kHttpDataError);
+      PersistLocked();
+      return;
+    }
     if (job.totalBytes > 0 && transfer->offset == job.totalBytes) {
       EndLocked(job, DownloadStatus::kSuccessful, DownloadReason::kNone);
       PersistLocked();
@@ -354,7 +370,10 @@ struct HeadlessDownloadManager::Service {
   }
 
   void ApplyOutcomeLocked(DownloadJob& job, const ActiveTransfer& transfer, CURLcode result, long status) {
-    if (transfer.writeErrno != 0) {
+    if (transfer.oversized) {
+      Log::Info(fmt::format("Download {} passed its expected {} bytes.", job.id, job.expectedBytes));
+      EndLocked(job, DownloadStatus::kFailed, DownloadReason::kHttpDataError);
+    } else if (transfer.writeErrno != 0) {
       EndLocked(job, DownloadStatus::kFailed, ReasonOfFileError(transfer.writeErrno));
     } else if (status >= kFirstErrorStatus) {
       EndLocked(job, DownloadStatus::kFailed, static_cast<int>(status));

@@ -5,7 +5,8 @@
 //
 // Status policy: a server status of 300 or more fails the job with that status as its reason (redirects are not
 // followed). A dropped link, or kStallLimit of the service's clock without a byte, pauses it (reason 1); it is
-// resumed by Range after kRetryDelay, kResumeLimit times, and the next interruption fails it with 1004. A server
+// resumed by Range after kRetryDelay, kResumeLimit times, and the next interruption fails it with 1004, as does a
+// body that would pass the request's expected size (at once, before those bytes are written). A server
 // that ignores the Range fails it with 1008, a full disk with 1006, any other file error with 1001 (a link or a
 // FIFO at a resumed job's destination among them; a new job replaces whatever is there), TLS and
 // everything else with 1000. A failed job's file is deleted. Headers stay in the table only while the job runs,

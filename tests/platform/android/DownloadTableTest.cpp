@@ -35,6 +35,7 @@ DownloadTable::Contents TwoJobs() {
   running.interruptions = 3;
   running.started = true;
   running.heldSecrets = true;
+  running.expectedBytes = 1LL << 41;
   contents.jobs.emplace(running.id, std::move(running));
   DownloadJob ended;
   ended.id = 5;
@@ -51,10 +52,10 @@ constexpr std::string_view kTwoJobsText =
     R"({"id":3,"url":"https://127.0.0.1:8443/core.pack","title":"Core","visibility":2,)"
     R"("subPath":"tamsko-patch/core.part","headers":[{"name":"X-Client","value":"2"}],)"
     R"("status":4,"reason":2,"bytesSoFar":4096,"totalBytes":1099511627776,)"
-    R"("interruptions":3,"started":true,"heldSecrets":true},)"
+    R"("interruptions":3,"started":true,"heldSecrets":true,"expectedBytes":2199023255552},)"
     R"({"id":5,"url":"https://127.0.0.1:8443/world.pack","title":"","visibility":0,)"
     R"("subPath":"tamsko-patch/world.part","headers":[],"status":16,"reason":1008,"bytesSoFar":0,"totalBytes":-1,)"
-    R"("interruptions":0,"started":false,"heldSecrets":false}]})";
+    R"("interruptions":0,"started":false,"heldSecrets":false,"expectedBytes":-1}]})";
 
 class DownloadTableTest : public ::testing::Test {
  protected:
@@ -97,6 +98,7 @@ TEST_F(DownloadTableTest, LoadsEveryFieldOfTheSavedText) {
       EXPECT_EQ(job.headers[i].value.View(), kept[i]->value.View());
     }
     EXPECT_EQ(job.heldSecrets, want.heldSecrets);
+    EXPECT_EQ(job.expectedBytes, want.expectedBytes);
     EXPECT_EQ(job.status, want.status);
     EXPECT_EQ(job.reason, want.reason);
     EXPECT_EQ(job.bytesSoFar, want.bytesSoFar);

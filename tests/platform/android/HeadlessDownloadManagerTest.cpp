@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -262,6 +263,50 @@ TEST_F(HeadlessDownloadManagerTest, ALinkOrFifoPlantedAtTheDestinationNeverTakes
     const int64_t ids[] = {id};
     manager_->Remove(ids);
     manager_.reset();
+  }
+}
+
+TEST_F(HeadlessDownloadManagerTest, ABodyThatWouldPassTheExpectedSizeFailsTheJobBeforeTheExtraIsWritten) {
+  struct Case {
+    const char* name = "";
+    PathKnob knob{};
+    int status = 0;
+  };
+  const Case cases[] = {
+      {"announced longer", PathKnob{.extraBytes = 1000 * 1000}, DownloadStatus::kFailed},
+      {"endless", PathKnob{.extraBytes = 75 * 1000 * 1000, .unannounced = true}, DownloadStatus::kFailed},
+      {"exactly the size, unannounced", PathKnob{.unannounced = true}, DownloadStatus::kSuccessful},
+  };
+  constexpr int64_t kSize = 140;
+  Publish("a.pack", kSize);
+  Start();
+  for (const Case& c : cases) {
+    server_.Server().SetKnob("public/a.pack", c.knob);
+    DownloadRequest request;
+    request.url = server_.Url("public/a.pack");
+    request.destinationSubPath = kSubPath;
+    request.expectedBytes = kSize;
+    const int64_t id = manager_->Enqueue(request);
+    int64_t most = 0;
+    ASSERT_TRUE(manager_->WaitUntil(
+        id,
+        [&](const std::optional<DownloadRow>& row) {
+          if (row) most = std::max(most, row->bytesSoFar);
+          return row && (row->status == DownloadStatus::kSuccessful || row->status == DownloadStatus::kFailed);
+        },
+        kWallLimit))
+        << c.name;
+    const DownloadRow row = *manager_->Query(id);
+    EXPECT_EQ(row.status, c.status) << c.name;
+    EXPECT_LE(most, kSize) << c.name;
+    if (c.status == DownloadStatus::kFailed) {
+      EXPECT_EQ(row.reason, DownloadReason::kHttpDataError) << c.name;
+      EXPECT_FALSE(std::filesystem::exists(Destination())) << c.name;
+    } else {
+      EXPECT_EQ(ReadFile(Destination()).size(), static_cast<size_t>(kSize)) << c.name;
+    }
+    const int64_t ids[] = {id};
+    manager_->Remove(ids);
   }
 }
 

@@ -260,19 +260,31 @@ struct PatchServer::State {
     }
     const std::optional<int64_t> hold = knob.holdAfterBytes;
     const std::optional<int64_t> dropAt = drop ? knob.dropAfterBytes : std::nullopt;
-    response.set_content_provider(
-        static_cast<size_t>(count), std::string(contentType),
-        [this, path, body, first, hold, dropAt, generation](size_t offset, size_t remaining, httplib::DataSink& sink) {
-          const auto sent = static_cast<int64_t>(offset);
-          if (hold && sent >= *hold && !Hold(path, generation)) return false;
-          if (dropAt && sent >= *dropAt) return false;
-          int64_t chunk = std::min<int64_t>(static_cast<int64_t>(kChunkBytes), static_cast<int64_t>(remaining));
-          for (const auto& limit : {hold, dropAt}) {
-            if (limit && sent < *limit) chunk = std::min(chunk, *limit - sent);
-          }
-          const std::string bytes = body->Read(first + sent, static_cast<size_t>(chunk));
-          return sink.write(bytes.data(), bytes.size());
-        });
+    auto provide = [this, path, body, first, hold, dropAt, generation](size_t offset, size_t remaining,
+                                                                        httplib::DataSink& sink) {
+      const auto sent = static_cast<int64_t>(offset);
+      if (hold && sent >= *hold && !Hold(path, generation)) return false;
+      if (dropAt && sent >= *dropAt) return false;
+      int64_t chunk = std::min<int64_t>(static_cast<int64_t>(kChunkBytes), static_cast<int64_t>(remaining));
+      for (const auto& limit : {hold, dropAt}) {
+        if (limit && sent < *limit) chunk = std::min(chunk, *limit - sent);
+      }
+      const std::string bytes = body->Read(first + sent, static_cast<size_t>(chunk));
+      return sink.write(bytes.data(), bytes.size());
+    };
+    if (!knob.unannounced) {
+      response.set_content_provider(static_cast<size_t>(count), std::string(contentType), std::move(provide));
+      return;
+    }
+    response.set_chunked_content_provider(std::string(contentType),
+                                          [provide, count](size_t offset, httplib::DataSink& sink) {
+                                            const auto remaining = static_cast<size_t>(count) - offset;
+                                            if (remaining == 0) {
+                                              sink.done();
+                                              return true;
+                                            }
+                                            return provide(offset, remaining, sink);
+                                          });
   }
 };
 

@@ -18,6 +18,8 @@ struct PathKnob {
   // The served bytes end `missingBytes` early, or go on with `extraBytes` of filler.
   int64_t missingBytes = 0;
   int64_t extraBytes = 0;
+  // The body goes in chunks without a Content-Length, so its end is known only when it comes.
+  bool unannounced = false;
   // One byte in the middle is changed: same size, another hash.
   bool wrongContent = false;
   // Answer a Range request with 200 and the whole body.
