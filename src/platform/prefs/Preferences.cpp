@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "platform/assets/AssetNames.h"
 #include "platform/core/Error.h"
 #include "platform/core/Log.h"
 #include "platform/core/PrivateFile.h"
@@ -38,6 +39,18 @@ bool FitsInt32(const json& value) {
   if (!value.is_number_integer()) return false;
   const int64_t number = value.get<int64_t>();
   return number >= std::numeric_limits<int32_t>::min() && number <= std::numeric_limits<int32_t>::max();
+}
+
+// A number under a number's tag that its type cannot hold (beyond int32, or a float's largest magnitude).
+bool OutOfRange(const json& entry) {
+  if (!entry.is_object() || entry.size() != 1) return false;
+  const std::string& tag = entry.begin().key();
+  const json& value = entry.begin().value();
+  if (tag == kIntTag) return value.is_number_integer() && !FitsInt32(value);
+  if (tag == kFloatTag) {
+    return value.is_number_float() && std::abs(value.get<double>()) > std::numeric_limits<float>::max();
+  }
+  return false;
 }
 
 }  // namespace
@@ -77,7 +90,14 @@ void Preferences::Load() {
     return SetAside("it is not in the preferences format");
   }
   for (const auto& [key, entry] : values->items()) {
-    if (auto value = ValueOf(entry)) values_.emplace(key, std::move(*value));
+    if (OutOfRange(entry)) {
+      // Kept as it stands, so a later client or a fixed value is not lost to a save that cannot write it.
+      Log::Warning(fmt::format("The preference {} holds a number its type cannot hold; it reads as absent.",
+                               AssetNames::Printable(key)));
+      unreadable_.insert_or_assign(key, entry.dump());
+    } else if (auto value = ValueOf(entry)) {
+      values_.emplace(key, std::move(*value));
+    }
   }
 }
 
@@ -90,6 +110,7 @@ void Preferences::SetAside(std::string_view reason) {
   Log::Warning(fmt::format("{} was set aside as {} because {}; starting with empty preferences.", kFileName,
                            aside.filename().string(), reason));
   values_.clear();
+  unreadable_.clear();
 }
 
 std::optional<std::string> Preferences::GetString(std::string_view key) const {
@@ -128,19 +149,23 @@ void Preferences::SetFloat(std::string_view key, float value) {
 void Preferences::Store(std::string_view key, Value value) {
   RequireUtf8(key, "key");
   values_.insert_or_assign(std::string(key), std::move(value));
+  if (const auto kept = unreadable_.find(key); kept != unreadable_.end()) unreadable_.erase(kept);
   dirty_ = true;
 }
 
 void Preferences::DeleteKey(std::string_view key) {
   const auto found = values_.find(key);
-  if (found == values_.end()) return;
-  values_.erase(found);
+  const auto kept = unreadable_.find(key);
+  if (found == values_.end() && kept == unreadable_.end()) return;
+  if (found != values_.end()) values_.erase(found);
+  if (kept != unreadable_.end()) unreadable_.erase(kept);
   dirty_ = true;
 }
 
 void Preferences::DeleteAll() {
-  if (values_.empty()) return;
+  if (values_.empty() && unreadable_.empty()) return;
   values_.clear();
+  unreadable_.clear();
   dirty_ = true;
 }
 
@@ -151,6 +176,7 @@ std::string Preferences::Serialize() const {
     if (const auto* number = std::get_if<int32_t>(&value)) values[key] = {{kIntTag, *number}};
     if (const auto* real = std::get_if<float>(&value)) values[key] = {{kFloatTag, *real}};
   }
+  for (const auto& [key, entry] : unreadable_) values[key] = json::parse(entry);
   return json{{"format", kFormat}, {"values", std::move(values)}}.dump(2);
 }
 

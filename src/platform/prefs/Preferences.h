@@ -29,7 +29,9 @@ class Preferences {
   Preferences(const Preferences&) = delete;
   Preferences& operator=(const Preferences&) = delete;
 
-  // A value stored under another type reads as absent.
+  // A value stored under another type reads as absent, and so does a stored number its type cannot hold (a
+  // float beyond float's range, an int beyond int32): that one is warned about once, when the file is read, and
+  // written back as it was until the key is set or deleted.
   std::optional<std::string> GetString(std::string_view key) const;
   std::optional<int32_t> GetInt(std::string_view key) const;
   std::optional<float> GetFloat(std::string_view key) const;
@@ -58,6 +60,8 @@ class Preferences {
 
   std::filesystem::path folder_;
   std::map<std::string, Value, std::less<>> values_;
+  // Entries with a number out of their type's range, as JSON text, by key.
+  std::map<std::string, std::string, std::less<>> unreadable_;
   bool dirty_ = false;
 };
 

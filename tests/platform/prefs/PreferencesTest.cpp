@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <limits>
+#include <nlohmann/json.hpp>
 
 #include "platform/core/Error.h"
 #include "platform/scene/Runtime.h"
@@ -52,6 +53,40 @@ TEST_F(PreferencesTest, AValueOfAnotherTypeReadsAsAbsent) {
   EXPECT_EQ(prefs.GetString("count"), "three");
   prefs.DeleteKey("count");
   EXPECT_FALSE(prefs.HasKey("count"));
+}
+
+TEST_F(PreferencesTest, ANumberItsTypeCannotHoldReadsAsAbsentOnceWarnedAndStaysUntilTheKeyIsSet) {
+  WriteFile(R"({"format": 1, "values": {"huge": {"float": 1e300}, "deep": {"float": -3.5e38},)"
+            R"( "wide": {"int": 3000000000}, "low": {"int": -2147483649}, "edge": {"float": 3.4e38},)"
+            R"( "plain": {"int": 7}}})");
+  Start();
+  auto& prefs = Get<Preferences>();
+  EXPECT_EQ(prefs.GetFloat("huge"), std::nullopt);
+  EXPECT_EQ(prefs.GetFloat("deep"), std::nullopt);
+  EXPECT_EQ(prefs.GetInt("wide"), std::nullopt);
+  EXPECT_EQ(prefs.GetInt("low"), std::nullopt);
+  EXPECT_FALSE(prefs.HasKey("huge"));
+  EXPECT_EQ(prefs.GetFloat("edge"), 3.4e38f);
+  EXPECT_EQ(prefs.GetInt("plain"), 7);
+  EXPECT_EQ(prefs.GetFloat("huge"), std::nullopt);
+  size_t warnings = 0;
+  for (const auto& line : log_.Lines()) warnings += line.text.find("cannot hold") != std::string::npos;
+  EXPECT_EQ(warnings, 4u);
+  EXPECT_TRUE(log_.Contains("The preference huge holds a number its type cannot hold"));
+
+  prefs.SetFloat("huge", 2.5f);
+  prefs.DeleteKey("deep");
+  prefs.SetInt("plain", 8);
+  ASSERT_TRUE(prefs.Save());
+  std::ifstream in(File());
+  const auto values = nlohmann::json::parse(in)["values"];
+  EXPECT_EQ(values["huge"], (nlohmann::json{{"float", 2.5}}));
+  EXPECT_FALSE(values.contains("deep"));
+  EXPECT_EQ(values["wide"], (nlohmann::json{{"int", 3000000000LL}}));
+  EXPECT_EQ(values["low"], (nlohmann::json{{"int", -2147483649LL}}));
+  Restart();
+  EXPECT_EQ(Get<Preferences>().GetFloat("huge"), 2.5f);
+  EXPECT_EQ(Get<Preferences>().GetInt("wide"), std::nullopt);
 }
 
 TEST_F(PreferencesTest, TemporariesACrashLeftBesideTheFileGoAtTheNextStart) {
