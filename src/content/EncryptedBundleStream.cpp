@@ -49,21 +49,38 @@ void EncryptedBundleStream::RequireOpen() const {
 size_t EncryptedBundleStream::Read(std::span<uint8_t> out) {
   const std::lock_guard lock(mutex_);
   RequireOpen();
-  const int64_t available = std::max<int64_t>(0, length_ - position_);
-  const size_t wanted = static_cast<size_t>(std::min<uint64_t>(out.size(), static_cast<uint64_t>(available)));
+  const size_t wanted = Available(position_, out.size());
   // The position moves only once every chunk of the read was decrypted, so a failed read can be retried.
-  int64_t position = position_;
-  for (size_t copied = 0; copied < wanted;) {
+  Serve(position_, out.first(wanted));
+  position_ += static_cast<int64_t>(wanted);
+  return wanted;
+}
+
+void EncryptedBundleStream::ReadAt(int64_t offset, std::span<uint8_t> out) {
+  const std::lock_guard lock(mutex_);
+  RequireOpen();
+  if (offset < 0) throw Error(ErrorKind::Argument, std::string(kNegativeOffset));
+  if (Available(offset, out.size()) != out.size()) {
+    throw Error(ErrorKind::EndOfStream, "The bundle ends before the bytes asked for.");
+  }
+  Serve(offset, out);
+}
+
+size_t EncryptedBundleStream::Available(int64_t at, size_t wanted) const {
+  const int64_t left = std::max<int64_t>(0, length_ - at);
+  return static_cast<size_t>(std::min<uint64_t>(wanted, static_cast<uint64_t>(left)));
+}
+
+void EncryptedBundleStream::Serve(int64_t at, std::span<uint8_t> out) {
+  for (size_t done = 0; done < out.size();) {
+    const int64_t position = at + static_cast<int64_t>(done);
     const int64_t chunk = position / ChunkSize * ChunkSize;
     if (chunk != cachedChunk_) DecryptChunk(chunk);
     const auto offset = static_cast<size_t>(position - chunk);
-    const size_t take = std::min(wanted - copied, static_cast<size_t>(ChunkSize) - offset);
-    std::copy_n(buffer_.data() + BlockSize + offset, take, out.data() + copied);
-    copied += take;
-    position += static_cast<int64_t>(take);
+    const size_t take = std::min(out.size() - done, static_cast<size_t>(ChunkSize) - offset);
+    std::copy_n(buffer_.data() + BlockSize + offset, take, out.data() + done);
+    done += take;
   }
-  position_ = position;
-  return wanted;
 }
 
 // The IV of the chunk at plain offset c is the cipher block before it, at file offset c, and its cipher text

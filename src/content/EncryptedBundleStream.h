@@ -32,6 +32,8 @@ class EncryptedBundleStream final : public Platform::SeekableStream {
 
   // A chunk the file cannot supply fails with Error(EndOfStream); the position then stays where it was.
   size_t Read(std::span<uint8_t> out) override;
+  // Error(Argument) for a negative offset, Error(EndOfStream) when the plain text ends before out does.
+  void ReadAt(int64_t offset, std::span<uint8_t> out) override;
   // Error(Argument) for an unknown origin or an overflowing target, Error(Io) "Negative bundle offset." for a
   // target before the start.
   int64_t Seek(int64_t offset, Platform::SeekOrigin origin) override;
@@ -47,6 +49,8 @@ class EncryptedBundleStream final : public Platform::SeekableStream {
 
  private:
   void RequireOpen() const;
+  size_t Available(int64_t at, size_t wanted) const;
+  void Serve(int64_t at, std::span<uint8_t> out);
   void DecryptChunk(int64_t chunk);
 
   mutable std::mutex mutex_;

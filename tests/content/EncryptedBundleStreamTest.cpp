@@ -12,6 +12,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -275,29 +276,66 @@ TEST_F(EncryptedBundleStreamTest, DisposeWipesTheKeyAndTheChunk) {
   EXPECT_TRUE(stream->SecretsWiped());
 }
 
-class EncryptedBundleMountTest : public Testing::ContentFixture {};
+class EncryptedBundleMountTest : public Testing::ContentFixture {
+ protected:
+  // Writes a pack with `fill`, encrypts it as the server publishes it and mounts it through the stream.
+  std::shared_ptr<Platform::PackLoad> MountEncrypted(const std::function<void(Platform::PackWriter&)>& fill) {
+    Start();
+    const auto packPath = WritePack("premium-plain.pack", fill);
+    std::ifstream in(packPath, std::ios::binary);
+    const Bytes plain{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const Bytes key = Key();
+    const Bytes file = Encrypt(plain, key);
+    const auto encrypted = DataFolder() / "premium.pack";
+    WriteFile(encrypted, std::string(file.begin(), file.end()));
+    auto stream = std::make_shared<EncryptedBundleStream>(encrypted, key, static_cast<int64_t>(plain.size()));
+    auto load = Get<Platform::AssetPacks>().MountStreamAsync(stream);
+    Frames(1);
+    return load;
+  }
+};
 
 // The pack reader takes its index and blobs through the stream and never needs the padding behind the pack.
 TEST_F(EncryptedBundleMountTest, APackMountsAndLoadsThroughTheStream) {
-  Start();
-  const auto packPath = WritePack("premium-plain.pack", [](Platform::PackWriter& writer) {
+  auto load = MountEncrypted([](Platform::PackWriter& writer) {
     writer.AddText("KelvoxPremium/mounts", std::string(200000, 'm'));
     writer.AddText("KelvoxPremium/note", "premium");
   });
-  std::ifstream in(packPath, std::ios::binary);
-  const Bytes plain{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  const Bytes key = Key();
-  const Bytes file = Encrypt(plain, key);
-  const auto encrypted = DataFolder() / "premium.pack";
-  WriteFile(encrypted, std::string(file.begin(), file.end()));
-
-  auto stream = std::make_shared<EncryptedBundleStream>(encrypted, key, static_cast<int64_t>(plain.size()));
-  auto load = Get<Platform::AssetPacks>().MountStreamAsync(stream);
-  Frames(1);
   ASSERT_TRUE(load->IsDone());
   ASSERT_TRUE(load->Pack());
   EXPECT_EQ(load->Pack()->Load<Platform::TextAsset>("KelvoxPremium/note")->Text(), "premium");
   EXPECT_EQ(load->Pack()->Load<Platform::TextAsset>("KelvoxPremium/mounts")->Text(), std::string(200000, 'm'));
+}
+
+// Loader threads read blobs by position: each gets its own bytes, whatever the other one left in the cache.
+TEST_F(EncryptedBundleMountTest, TwoLoaderThreadsReadTheirOwnScenes) {
+  const std::string east(300000, 'e');
+  const std::string west(200000, 'w');
+  auto load = MountEncrypted([&](Platform::PackWriter& writer) {
+    writer.AddScene("Maps/east.scene", "terrain", {{"fill", east}});
+    writer.AddScene("Maps/west.scene", "terrain", {{"fill", west}});
+  });
+  ASSERT_TRUE(load->Pack());
+  const std::shared_ptr<Platform::AssetPack> pack = load->Pack();
+  const std::optional<std::string> eastScene = pack->ReadScene("Maps/east.scene");
+  const std::optional<std::string> westScene = pack->ReadScene("Maps/west.scene");
+  ASSERT_TRUE(eastScene && westScene);
+  ASSERT_NE(eastScene->find(east), std::string::npos);
+  ASSERT_NE(westScene->find(west), std::string::npos);
+
+  const auto reader = [&](const char* path, const std::string& expected, int& wrong) {
+    for (int round = 0; round < 100; ++round) {
+      if (pack->ReadScene(path) != expected) ++wrong;
+    }
+  };
+  int wrongEast = 0;
+  int wrongWest = 0;
+  std::thread a(reader, "Maps/east.scene", std::cref(*eastScene), std::ref(wrongEast));
+  std::thread b(reader, "Maps/west.scene", std::cref(*westScene), std::ref(wrongWest));
+  a.join();
+  b.join();
+  EXPECT_EQ(wrongEast, 0);
+  EXPECT_EQ(wrongWest, 0);
 }
 
 }  // namespace

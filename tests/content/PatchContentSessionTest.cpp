@@ -30,6 +30,10 @@ class SpyStream final : public Platform::SeekableStream {
     return file_->Read(out);
   }
   int64_t Seek(int64_t offset, SeekOrigin origin) override { return file_->Seek(offset, origin); }
+  void ReadAt(int64_t offset, std::span<uint8_t> out) override {
+    if (disposed) throw Platform::Error(Platform::ErrorKind::InvalidOperation, "read after dispose");
+    file_->ReadAt(offset, out);
+  }
   int64_t Length() const override { return file_->Length(); }
   int64_t Position() const override { return file_->Position(); }
   void Dispose() override {

@@ -65,13 +65,8 @@ std::optional<std::string> AssetPack::ReadBlob(Slot& slot) {
   if (slot.broken) return std::nullopt;
   std::string blob(static_cast<size_t>(slot.entry.length), '\0');
   try {
-    stream_->Seek(static_cast<int64_t>(slot.entry.offset), SeekOrigin::Begin);
-    size_t done = 0;
-    while (done < blob.size()) {
-      const size_t got = stream_->Read({reinterpret_cast<uint8_t*>(blob.data()) + done, blob.size() - done});
-      if (got == 0) throw Error(ErrorKind::EndOfStream, "the pack ended inside the blob");
-      done += got;
-    }
+    // One positional read: a loader thread reading another blob meanwhile cannot move it.
+    stream_->ReadAt(static_cast<int64_t>(slot.entry.offset), {reinterpret_cast<uint8_t*>(blob.data()), blob.size()});
   } catch (const std::exception& error) {
     Log::Warning(fmt::format("Asset {} of {} could not be read: {}", slot.entry.name, origin_, error.what()));
     return std::nullopt;

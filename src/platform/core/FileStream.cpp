@@ -94,7 +94,7 @@ size_t FileStream::Read(std::span<uint8_t> out) {
   return got;
 }
 
-void FileStream::ReadAt(int64_t offset, std::span<uint8_t> out) const {
+void FileStream::ReadAt(int64_t offset, std::span<uint8_t> out) {
   size_t done = 0;
   while (done < out.size()) {
     const size_t got = ReadSomeAt(offset + static_cast<int64_t>(done), out.subspan(done));

@@ -36,9 +36,8 @@ class FileStream final : public SeekableStream {
   int64_t Position() const override { return position_; }
   void Dispose() override;
 
-  // Reads exactly out.size() bytes at `offset` without moving the position; Error(EndOfStream) when the file ends
-  // first.
-  void ReadAt(int64_t offset, std::span<uint8_t> out) const;
+  // pread(2): safe from several threads at once.
+  void ReadAt(int64_t offset, std::span<uint8_t> out) override;
 
  private:
   FileStream(int descriptor, int64_t length) : descriptor_(descriptor), length_(length) {}

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
 #include "platform/assets/AssetPack.h"
 #include "platform/assets/DataAssetRegistry.h"
 #include "platform/assets/FontAsset.h"
@@ -153,6 +158,10 @@ class CountingStream : public SeekableStream {
     return got;
   }
   int64_t Seek(int64_t offset, SeekOrigin origin) override { return file_->Seek(offset, origin); }
+  void ReadAt(int64_t offset, std::span<uint8_t> out) override {
+    file_->ReadAt(offset, out);
+    bytesRead += out.size();
+  }
   int64_t Length() const override { return file_->Length(); }
   int64_t Position() const override { return file_->Position(); }
   void Dispose() override { file_->Dispose(); }
@@ -175,6 +184,71 @@ TEST_F(AssetPackTest, AStreamMountReadsOnlyTheIndexUntilALoad) {
   EXPECT_EQ(load->Pack()->Load<TextAsset>("b")->Text().size(), 7000u);
   EXPECT_EQ(stream->bytesRead, indexBytes + 7000);
   EXPECT_EQ(load->Pack()->Origin(), "stream");
+}
+
+// Once armed, holds a reader that seeks until the other reader has sought too (or is done), the worst interleaving
+// a seek and a read in two calls allow; positional reads pass straight through.
+class InterleavingStream final : public SeekableStream {
+ public:
+  explicit InterleavingStream(const std::filesystem::path& path) : file_(FileStream::OpenRead(path)) {}
+  size_t Read(std::span<uint8_t> out) override {
+    const std::lock_guard lock(mutex_);
+    return file_->Read(out);
+  }
+  int64_t Seek(int64_t offset, SeekOrigin origin) override {
+    std::unique_lock lock(mutex_);
+    const int64_t position = file_->Seek(offset, origin);
+    if (!armed_) return position;
+    ++seeks_;
+    turn_.notify_all();
+    turn_.wait(lock, [&] { return seeks_ >= 2 || finished_ > 0; });
+    return position;
+  }
+  void ReadAt(int64_t offset, std::span<uint8_t> out) override { file_->ReadAt(offset, out); }
+  int64_t Length() const override { return file_->Length(); }
+  int64_t Position() const override { return file_->Position(); }
+  void Dispose() override { file_->Dispose(); }
+  void Arm() {
+    const std::lock_guard lock(mutex_);
+    armed_ = true;
+  }
+  void ReaderFinished() {
+    const std::lock_guard lock(mutex_);
+    ++finished_;
+    turn_.notify_all();
+  }
+
+ private:
+  std::unique_ptr<FileStream> file_;
+  std::mutex mutex_;
+  std::condition_variable turn_;
+  bool armed_ = false;
+  int seeks_ = 0;
+  int finished_ = 0;
+};
+
+TEST_F(AssetPackTest, TwoLoaderThreadsEachGetTheirOwnBlob) {
+  PackWriter writer;
+  writer.AddText("Maps/north", "the road to the northern pass");
+  writer.AddText("Maps/south", "the southern coast");
+  const auto stream = std::make_shared<InterleavingStream>(Write(writer));
+  auto load = packs_->MountStreamAsync(stream, 16);
+  Frames(1);
+  ASSERT_TRUE(load->Pack());
+  stream->Arm();
+  std::string north;
+  std::string south;
+  const auto loader = [&](const char* name, std::string& text) {
+    const auto asset = load->Pack()->Load<TextAsset>(name);
+    if (asset) text = asset->Text();
+    stream->ReaderFinished();
+  };
+  std::thread a(loader, "Maps/north", std::ref(north));
+  std::thread b(loader, "Maps/south", std::ref(south));
+  a.join();
+  b.join();
+  EXPECT_EQ(north, "the road to the northern pass");
+  EXPECT_EQ(south, "the southern coast");
 }
 
 }  // namespace
