@@ -1,7 +1,8 @@
 // The premium pack's decrypting stream against raw OpenSSL over the same 256 MiB encrypted file in the page
-// cache: sequential 64 KiB reads against EVP AES-256-CBC decryption of the file in 131,072-byte blocks, random
-// 4 KiB reads against a loop that per read reads one chunk with its IV and decrypts it, and reads inside the
-// cached chunk. Stream benchmarks report heap allocations (operator new and OpenSSL's allocator) and decrypts per
+// cache: sequential 64 KiB reads against EVP AES-256-CBC decryption of the file in 131,072-byte blocks (apart,
+// and in turns in one loop), random 4 KiB reads against a loop that per read reads one chunk with its IV and
+// decrypts it, and reads inside the cached chunk. Each benchmark warms the file itself, so the suite can run them
+// in any order. Stream benchmarks report heap allocations (operator new and OpenSSL's allocator) and decrypts per
 // read.
 
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -83,6 +85,11 @@ struct PremiumFile {
     Write();
     descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     Require(descriptor >= 0, "cannot open the premium file");
+    Warm();
+  }
+  // Reads the whole file, so it is in the page cache whatever ran since (a benchmark of other large files may
+  // have pushed it out).
+  void Warm() const {
     std::vector<uint8_t> warm(1 << 20);
     for (size_t offset = 0; offset < kPlainBytes; offset += warm.size()) {
       ReadFully(descriptor, warm.data(), warm.size(), static_cast<off_t>(offset));
@@ -155,51 +162,99 @@ void ReportPerRead(benchmark::State& state, uint64_t reads, uint64_t allocations
 
 // The file in 131,072-byte blocks from its start (page-aligned reads, the cheapest the page cache serves): the
 // first block starts with the IV, the bytes after the last block end the chain.
-void RawSequentialDecrypt(benchmark::State& state) {
-  const PremiumFile& file = File();
-  CipherContext context = NewContext();
-  std::vector<uint8_t> block(kChunk);
-  const auto decrypt = [&](uint8_t* data, size_t size) {
-    int length = 0;
-    Require(EVP_DecryptUpdate(context.get(), data, &length, data, static_cast<int>(size)) == 1, "decrypt");
-  };
-  for (auto _ : state) {
+class RawPass {
+ public:
+  void Run(const PremiumFile& file) {
+    const auto decrypt = [&](uint8_t* data, size_t size) {
+      int length = 0;
+      Require(EVP_DecryptUpdate(context_.get(), data, &length, data, static_cast<int>(size)) == 1, "decrypt");
+    };
     for (size_t offset = 0; offset < kPlainBytes; offset += kChunk) {
-      ReadFully(file.descriptor, block.data(), kChunk, static_cast<off_t>(offset));
+      ReadFully(file.descriptor, block_.data(), kChunk, static_cast<off_t>(offset));
       if (offset == 0) {
-        Require(EVP_DecryptInit_ex2(context.get(), EVP_aes_256_cbc(), file.key.data(), block.data(), nullptr) == 1 &&
-                    EVP_CIPHER_CTX_set_padding(context.get(), 0) == 1,
+        Require(EVP_DecryptInit_ex2(context_.get(), EVP_aes_256_cbc(), file.key.data(), block_.data(), nullptr) == 1 &&
+                    EVP_CIPHER_CTX_set_padding(context_.get(), 0) == 1,
                 "decrypt");
-        decrypt(block.data() + kBlock, kChunk - kBlock);
+        decrypt(block_.data() + kBlock, kChunk - kBlock);
       } else {
-        decrypt(block.data(), kChunk);
+        decrypt(block_.data(), kChunk);
       }
     }
-    ReadFully(file.descriptor, block.data(), kBlock, static_cast<off_t>(kPlainBytes));
-    decrypt(block.data(), kBlock);
-    benchmark::DoNotOptimize(block.data());
+    ReadFully(file.descriptor, block_.data(), kBlock, static_cast<off_t>(kPlainBytes));
+    decrypt(block_.data(), kBlock);
+    benchmark::DoNotOptimize(block_.data());
     benchmark::ClobberMemory();
   }
+
+ private:
+  CipherContext context_ = NewContext();
+  std::vector<uint8_t> block_ = std::vector<uint8_t>(kChunk);
+};
+
+// The whole plain pack through the stream in 64 KiB reads, as the pack loader's read buffer takes it.
+class StreamPass {
+ public:
+  explicit StreamPass(const PremiumFile& file) : stream_(file.Open()) {}
+  uint64_t Run() {
+    uint64_t reads = 0;
+    stream_->Seek(0, Kelvox::Platform::SeekOrigin::Begin);
+    while (stream_->Read(out_) != 0) ++reads;
+    benchmark::DoNotOptimize(out_.data());
+    benchmark::ClobberMemory();
+    return reads;
+  }
+  const EncryptedBundleStream& Stream() const { return *stream_; }
+
+ private:
+  std::unique_ptr<EncryptedBundleStream> stream_;
+  std::vector<uint8_t> out_ = std::vector<uint8_t>(kSequentialRead);
+};
+
+void RawSequentialDecrypt(benchmark::State& state) {
+  const PremiumFile& file = File();
+  file.Warm();
+  RawPass pass;
+  for (auto _ : state) pass.Run(file);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPlainBytes));
 }
 BENCHMARK(RawSequentialDecrypt)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 void StreamSequential64KiB(benchmark::State& state) {
-  auto stream = File().Open();
-  std::vector<uint8_t> out(kSequentialRead);
+  const PremiumFile& file = File();
+  file.Warm();
+  StreamPass pass(file);
   uint64_t reads = 0;
   const uint64_t allocationsBefore = Allocations();
-  const uint64_t decryptsBefore = stream->DecryptCount();
-  for (auto _ : state) {
-    stream->Seek(0, Kelvox::Platform::SeekOrigin::Begin);
-    while (stream->Read(out) != 0) ++reads;
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
-  }
-  ReportPerRead(state, reads, Allocations() - allocationsBefore, stream->DecryptCount() - decryptsBefore);
+  const uint64_t decryptsBefore = pass.Stream().DecryptCount();
+  for (auto _ : state) reads += pass.Run();
+  ReportPerRead(state, reads, Allocations() - allocationsBefore, pass.Stream().DecryptCount() - decryptsBefore);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPlainBytes));
 }
 BENCHMARK(StreamSequential64KiB)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// Both in turns within one loop, so that a change of clock speed or a neighbour on the core touches both alike;
+// "ratio" is the stream's speed as a fraction of the raw loop's, held against 0.9.
+void StreamSequentialAgainstRaw(benchmark::State& state) {
+  const PremiumFile& file = File();
+  file.Warm();
+  RawPass raw;
+  StreamPass stream(file);
+  std::chrono::nanoseconds rawTime{};
+  std::chrono::nanoseconds streamTime{};
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    raw.Run(file);
+    const auto middle = std::chrono::steady_clock::now();
+    stream.Run();
+    const auto end = std::chrono::steady_clock::now();
+    rawTime += middle - start;
+    streamTime += end - middle;
+  }
+  state.counters["raw_ms"] = std::chrono::duration<double, std::milli>(rawTime).count() / state.iterations();
+  state.counters["stream_ms"] = std::chrono::duration<double, std::milli>(streamTime).count() / state.iterations();
+  state.counters["ratio"] = static_cast<double>(rawTime.count()) / static_cast<double>(streamTime.count());
+}
+BENCHMARK(StreamSequentialAgainstRaw)->Unit(benchmark::kMillisecond)->MinTime(5);
 
 void RawRandomChunkDecrypt(benchmark::State& state) {
   const PremiumFile& file = File();

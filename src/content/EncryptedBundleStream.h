@@ -1,6 +1,9 @@
 #pragma once
 // A read-only view of the premium pack as plain bytes over its encrypted file (an IV, then AES-256-CBC): the file
 // is decrypted in chunks of 128 KiB on demand, one chunk cached. The pack loader reads it from its own threads.
+// What a read covers in whole blocks (a whole chunk, or at least 16 KiB of one) is decrypted straight into the
+// reader's buffer; only the rest (a read that starts or stops inside a block, small reads) goes through the cache,
+// so large reads cost no copy.
 
 #include <atomic>
 #include <cstdint>
@@ -42,7 +45,8 @@ class EncryptedBundleStream final : public Platform::SeekableStream {
   // Closes the file, releases the cipher and wipes the key copy and the cached plain chunk.
   void Dispose() override;
 
-  // Chunks decrypted so far, for tests and benchmarks that check the cache.
+  // Decrypts so far (a chunk into the cache, or a run straight into a reader's buffer), for tests and benchmarks
+  // that check the cache.
   uint64_t DecryptCount() const { return decrypts_.load(std::memory_order_relaxed); }
   // Whether the key copy and the chunk buffer hold nothing but zeros, for tests of the wipe.
   bool SecretsWiped() const;
@@ -52,6 +56,8 @@ class EncryptedBundleStream final : public Platform::SeekableStream {
   size_t Available(int64_t at, size_t wanted) const;
   void Serve(int64_t at, std::span<uint8_t> out);
   void DecryptChunk(int64_t chunk);
+  void DecryptInto(int64_t at, std::span<uint8_t> out);
+  void Decrypt(int64_t at, std::span<const uint8_t> iv, std::span<uint8_t> text, std::span<uint8_t> more);
 
   mutable std::mutex mutex_;
   std::unique_ptr<Platform::FileStream> file_;
@@ -63,6 +69,9 @@ class EncryptedBundleStream final : public Platform::SeekableStream {
   std::vector<uint8_t> buffer_;
   int64_t position_ = 0;
   int64_t cachedChunk_ = -1;
+  // The plain offset where the cipher's chain stands after the last decrypt, -1 when unknown: sequential reads
+  // continue it, with no IV to read and no key schedule to redo.
+  int64_t chainAt_ = -1;
   std::atomic<uint64_t> decrypts_ = 0;
 };
 

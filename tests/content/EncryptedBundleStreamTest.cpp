@@ -263,6 +263,46 @@ TEST_F(EncryptedBundleStreamTest, TwoReaderThreadsEachGetWholeRuns) {
   EXPECT_EQ(faultsB, std::vector<std::string>{});
 }
 
+// Large reads decrypt whole chunks in the reader's buffer and only their ragged ends through the cache; between
+// them, small reads elsewhere move the cache and the position, which neither kind of read may depend on.
+TEST_F(EncryptedBundleStreamTest, ReadsOfWholeChunksWithRaggedEndsMatchTheWholeFile) {
+  const size_t length = 5 * kChunk + 1007;  // the last chunk ends inside a block
+  const Bytes plain = Plain(length);
+  auto stream = Open(plain);
+  struct Case {
+    int64_t offset;
+    size_t count;
+  };
+  const Case cases[] = {
+      {0, length},                          // everything, up to the ragged end
+      {kChunk - 100, 3 * kChunk + 200},     // part of a chunk, three whole ones, part of the next
+      {kChunk + 7, 2 * kChunk},             // starting inside a block
+      {48, 2 * kChunk - 48 - 32},           // block-aligned at both ends, inside chunks
+      {4 * kChunk - 16, kChunk + 1007 + 16}, // one block, then the last chunk to the end
+      {5 * kChunk, 1007},                   // the last chunk alone
+      {2 * kChunk, kChunk},                 // exactly one chunk, decrypted before as part of the first case
+  };
+  Bytes small(33);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    stream->Seek(static_cast<int64_t>(length) - 40, SeekOrigin::Begin);
+    EXPECT_EQ(stream->Read(small), 33u);
+    EXPECT_EQ(ReadAt(*stream, c.offset, c.count), Slice(plain, c.offset, c.count)) << "through Seek and Read";
+
+    EXPECT_EQ(ReadAt(*stream, c.offset + 3 * kChunk / 2, 33), Slice(plain, c.offset + 3 * kChunk / 2, 33));
+    const int64_t before = stream->Position();
+    Bytes positional(c.count);
+    stream->ReadAt(c.offset, positional);
+    EXPECT_EQ(positional, Slice(plain, c.offset, c.count)) << "through ReadAt";
+    EXPECT_EQ(stream->Position(), before) << "ReadAt leaves the position";
+  }
+
+  Bytes out(10);
+  EXPECT_EQ(CaughtError([&] { stream->ReadAt(static_cast<int64_t>(length) - 5, out); }).Kind(),
+            ErrorKind::EndOfStream);
+  EXPECT_EQ(CaughtError([&] { stream->ReadAt(-1, out); }).Kind(), ErrorKind::Argument);
+}
+
 TEST_F(EncryptedBundleStreamTest, DisposeWipesTheKeyAndTheChunk) {
   auto stream = Open(Plain(5000));
   Bytes out(100);
