@@ -1,5 +1,6 @@
 // The content service's hot paths, each next to the bare operation it is measured against: hashing a 256 MiB
-// cached pack with progress against a raw OpenSSL EVP SHA-256 loop over the same file in the same blocks, text
+// cached pack with progress against a raw OpenSSL EVP SHA-256 loop over the same file in the same blocks and
+// against EVP_Digest over the same bytes in memory (apart, and in turns in one loop), text
 // lookups in a 10,000-entry catalog against a plain unordered_map find with a prebuilt key plus a copy, a format
 // with two N0 numbers, and a lookup of an asset already loaded from the core pack with a premium pack mounted.
 
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -92,6 +94,66 @@ void BareEvpSha256Loop(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPackBytes));
 }
 BENCHMARK(BareEvpSha256Loop)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// The same bytes read into memory once: the limit hashing can reach, with no file in the way.
+const std::vector<uint8_t>& PackBytes() {
+  static const std::vector<uint8_t> bytes = [] {
+    const std::unique_ptr<FileStream> file = FileStream::OpenRead(Pack().path);
+    std::vector<uint8_t> all(static_cast<size_t>(file->Length()));
+    file->ReadAt(0, all);
+    return all;
+  }();
+  return bytes;
+}
+
+bool DigestInMemory(const std::vector<uint8_t>& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  const bool ok = EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) == 1;
+  benchmark::DoNotOptimize(digest);
+  return ok;
+}
+
+void BareEvpDigestInMemory(benchmark::State& state) {
+  const std::vector<uint8_t>& bytes = PackBytes();
+  for (auto _ : state) {
+    if (!DigestInMemory(bytes)) {
+      state.SkipWithError("EVP_Digest failed");
+      return;
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPackBytes));
+}
+BENCHMARK(BareEvpDigestInMemory)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// ValidFile with progress and the in-memory digest in turns within one loop, so that a change of clock speed or
+// a neighbour on the core touches both alike; "ratio" is ValidFile's speed as a fraction of the in-memory digest's,
+// held against 0.95.
+void ValidFileAgainstInMemoryDigest(benchmark::State& state) {
+  const Kelvox::Bench::CachedFile& pack = Pack();
+  const std::vector<uint8_t>& bytes = PackBytes();
+  std::atomic<int64_t> hashed{0};
+  const PatchContent::Progress progress = [&](int64_t done) { hashed.exchange(done); };
+  std::chrono::nanoseconds file{};
+  std::chrono::nanoseconds memory{};
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool valid = PatchContent::ValidFile(pack.path, pack.sha256, static_cast<int64_t>(kPackBytes), progress);
+    const auto middle = std::chrono::steady_clock::now();
+    const bool digested = DigestInMemory(bytes);
+    const auto end = std::chrono::steady_clock::now();
+    if (!valid || !digested) {
+      state.SkipWithError("the pack did not verify");
+      return;
+    }
+    file += middle - start;
+    memory += end - middle;
+  }
+  state.counters["valid_file_ms"] = std::chrono::duration<double, std::milli>(file).count() / state.iterations();
+  state.counters["in_memory_ms"] = std::chrono::duration<double, std::milli>(memory).count() / state.iterations();
+  state.counters["ratio"] = static_cast<double>(memory.count()) / static_cast<double>(file.count());
+}
+BENCHMARK(ValidFileAgainstInMemoryDigest)->Unit(benchmark::kMillisecond)->MinTime(5);
 
 std::string Source(int i) { return fmt::format("Mesajul de stare numărul {} al jocului", i); }
 std::string Translation(int i) { return fmt::format("Status message number {} of the game", i); }

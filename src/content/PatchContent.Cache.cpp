@@ -12,6 +12,7 @@
 #include "platform/app/Application.h"
 #include "platform/assets/AssetNames.h"
 #include "platform/core/Error.h"
+#include "platform/core/FileBlocks.h"
 #include "platform/core/FileStream.h"
 #include "platform/core/Log.h"
 #include "platform/crypto/Sha256.h"
@@ -80,15 +81,12 @@ bool PatchContent::ValidFile(const fs::path& path, std::string_view hash, int64_
   if (!file || file->Length() != length) return false;
 
   Platform::Sha256 digest;
-  const auto block = std::make_unique_for_overwrite<uint8_t[]>(HashBlockBytes);
   int64_t hashed = 0;
-  for (;;) {
-    const size_t got = file->Read({block.get(), HashBlockBytes});
-    if (got == 0) break;
-    digest.Update({block.get(), got});
-    hashed += static_cast<int64_t>(got);
+  Platform::FileBlocks::ForEach(*file, HashBlockBytes, [&](std::span<const uint8_t> block) {
+    digest.Update(block);
+    hashed += static_cast<int64_t>(block.size());
     if (progress) progress(hashed);
-  }
+  });
   return Platform::AssetNames::EqualsIgnoreAsciiCase(Platform::HexLower(digest.Finish()), hash);
 }
 

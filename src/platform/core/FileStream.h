@@ -40,6 +40,7 @@ class FileStream final : public SeekableStream {
   void ReadAt(int64_t offset, std::span<uint8_t> out) override;
 
  private:
+  friend class FileBlocks;
   FileStream(int descriptor, int64_t length) : descriptor_(descriptor), length_(length) {}
   size_t ReadSomeAt(int64_t offset, std::span<uint8_t> out) const;
   void RequireOpen() const;
