@@ -212,18 +212,24 @@ BENCHMARK(ManifestValidFileAlone)->Unit(benchmark::kMillisecond)->UseRealTime()-
 class RoutineHost final : public Component {};
 
 // One first pass of GetPacks over the cached pack, in frames of `frame` that sleep as the product's frame loop does,
-// so the main thread leaves the core to the hash worker between frames. False when the pack did not verify.
-bool VerifyPass(Runtime& runtime, RoutineHost& host, std::chrono::microseconds frame) {
+// so the main thread leaves the core to the hash worker between frames. Nothing when the pack did not verify, else
+// the time from the start to the frame that reported done (the sleep after that frame is not the pass's).
+std::optional<std::chrono::nanoseconds> VerifyPass(Runtime& runtime, RoutineHost& host,
+                                                   std::chrono::microseconds frame) {
   const CachedPack& cached = Cached();
   std::optional<std::optional<std::vector<bool>>> found;
+  const auto start = std::chrono::steady_clock::now();
   host.StartRoutine(PatchContent::VerifyPacks(
       {cached.path}, {cached.pack}, std::nullopt, "Checking", nullptr,
       [&](std::optional<std::vector<bool>> result) { found = result; }, [](float) {}));
-  while (!found) {
+  for (;;) {
     runtime.Step(std::chrono::duration<double>(frame).count());
+    if (found) break;
     std::this_thread::sleep_for(frame);
   }
-  return *found && (**found)[0];
+  const auto took = std::chrono::steady_clock::now() - start;
+  if (!*found || !(**found)[0]) return std::nullopt;
+  return took;
 }
 
 void VerifyPacksInFrames(benchmark::State& state, std::chrono::microseconds frame) {
@@ -241,42 +247,50 @@ void VerifyPacksInFrames(benchmark::State& state, std::chrono::microseconds fram
 void ManifestVerifyPacksPass(benchmark::State& state) { VerifyPacksInFrames(state, std::chrono::milliseconds(1)); }
 BENCHMARK(ManifestVerifyPacksPass)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
-// The same at 60 frames a second: the end is seen at a frame and done comes one frame later, up to two frames
-// (33 ms) whatever the size of the pack.
+// The same at 60 frames a second: the end is seen at the next frame and done comes one frame later, so at most two
+// frames (33 ms) after the hash whatever the size of the pack.
 void ManifestVerifyPacksPassAt60Hz(benchmark::State& state) {
   VerifyPacksInFrames(state, std::chrono::microseconds(16667));
 }
 BENCHMARK(ManifestVerifyPacksPassAt60Hz)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 // ValidFile and the pass (in frames of the argument's length) in turns, so a change of clock speed touches both
-// alike; "ratio" is held against 1.05.
+// alike. "ratio" is held against 1.05 at 4 ms frames; "frames_after_hash", the pass's time beyond the hash alone
+// in frames, against 2 at 60 Hz.
 void ManifestVerifyPacksAgainstValidFile(benchmark::State& state) {
   const CachedPack& cached = Cached();
   TrustedRuntime trusted;
   RoutineHost& host = trusted.runtime->Get<SceneManager>().CreateObject("bench").AddComponent<RoutineHost>();
+  const std::chrono::microseconds frame(state.range(0));
   std::chrono::nanoseconds alone{};
   std::chrono::nanoseconds pass{};
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     const bool valid = PatchContent::ValidFile(cached.path, cached.pack.sha256, cached.pack.bytes);
     const auto middle = std::chrono::steady_clock::now();
-    const bool passed = VerifyPass(*trusted.runtime, host, std::chrono::microseconds(state.range(0)));
-    const auto end = std::chrono::steady_clock::now();
+    const std::optional<std::chrono::nanoseconds> passed = VerifyPass(*trusted.runtime, host, frame);
     if (!valid || !passed) {
       state.SkipWithError("the pack did not verify");
       return;
     }
     alone += middle - start;
-    pass += end - middle;
+    pass += *passed;
+    // The frame loop's sleep after the frame that reported done, as the product's loop has it, before the next turn.
+    std::this_thread::sleep_for(frame);
   }
-  state.counters["valid_file_ms"] = std::chrono::duration<double, std::milli>(alone).count() / state.iterations();
-  state.counters["pass_ms"] = std::chrono::duration<double, std::milli>(pass).count() / state.iterations();
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["valid_file_ms"] = std::chrono::duration<double, std::milli>(alone).count() / iterations;
+  state.counters["pass_ms"] = std::chrono::duration<double, std::milli>(pass).count() / iterations;
   state.counters["ratio"] = static_cast<double>(pass.count()) / static_cast<double>(alone.count());
+  state.counters["frames_after_hash"] =
+      static_cast<double>((pass - alone).count()) / iterations / static_cast<double>(
+                                                                        std::chrono::nanoseconds(frame).count());
 }
 BENCHMARK(ManifestVerifyPacksAgainstValidFile)
     ->ArgName("frame_us")
     ->Arg(1000)
     ->Arg(4000)
+    ->Arg(16667)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(5);
