@@ -32,6 +32,7 @@
 #include "support/AllocationCounter.h"
 #include "support/CachedFile.h"
 #include "support/ScratchFolder.h"
+#include "support/ThreadClock.h"
 
 namespace {
 
@@ -126,9 +127,9 @@ void BareEvpDigestInMemory(benchmark::State& state) {
 }
 BENCHMARK(BareEvpDigestInMemory)->Unit(benchmark::kMillisecond)->MinTime(3);
 
-// ValidFile with progress and the in-memory digest in turns within one loop, so that a change of clock speed or
-// a neighbour on the core touches both alike; "ratio" is ValidFile's speed as a fraction of the in-memory digest's,
-// held against 0.95.
+// ValidFile with progress and the in-memory digest in turns within one loop, each timed in the thread's CPU time,
+// so that a change of clock speed or a neighbour on the shared core touches both alike; "ratio" is ValidFile's
+// speed as a fraction of the in-memory digest's, held against 0.95.
 void ValidFileAgainstInMemoryDigest(benchmark::State& state) {
   const Kelvox::Bench::CachedFile& pack = Pack();
   const std::vector<uint8_t>& bytes = PackBytes();
@@ -137,11 +138,11 @@ void ValidFileAgainstInMemoryDigest(benchmark::State& state) {
   std::chrono::nanoseconds file{};
   std::chrono::nanoseconds memory{};
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Kelvox::Bench::ThreadCpuNow();
     const bool valid = PatchContent::ValidFile(pack.path, pack.sha256, static_cast<int64_t>(kPackBytes), progress);
-    const auto middle = std::chrono::steady_clock::now();
+    const auto middle = Kelvox::Bench::ThreadCpuNow();
     const bool digested = DigestInMemory(bytes);
-    const auto end = std::chrono::steady_clock::now();
+    const auto end = Kelvox::Bench::ThreadCpuNow();
     if (!valid || !digested) {
       state.SkipWithError("the pack did not verify");
       return;

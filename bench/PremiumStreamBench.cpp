@@ -26,6 +26,7 @@
 #include "content/EncryptedBundleStream.h"
 #include "support/AllocationCounter.h"
 #include "support/ScratchFolder.h"
+#include "support/ThreadClock.h"
 
 namespace {
 
@@ -232,8 +233,9 @@ void StreamSequential64KiB(benchmark::State& state) {
 }
 BENCHMARK(StreamSequential64KiB)->Unit(benchmark::kMillisecond)->MinTime(3);
 
-// Both in turns within one loop, so that a change of clock speed or a neighbour on the core touches both alike;
-// "ratio" is the stream's speed as a fraction of the raw loop's, held against 0.9.
+// Both in turns within one loop, each timed in the thread's CPU time, so that a change of clock speed or a
+// neighbour on the shared core touches both alike; "ratio" is the stream's speed as a fraction of the raw loop's,
+// held against 0.9.
 void StreamSequentialAgainstRaw(benchmark::State& state) {
   const PremiumFile& file = File();
   file.Warm();
@@ -242,11 +244,11 @@ void StreamSequentialAgainstRaw(benchmark::State& state) {
   std::chrono::nanoseconds rawTime{};
   std::chrono::nanoseconds streamTime{};
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Kelvox::Bench::ThreadCpuNow();
     raw.Run(file);
-    const auto middle = std::chrono::steady_clock::now();
+    const auto middle = Kelvox::Bench::ThreadCpuNow();
     stream.Run();
-    const auto end = std::chrono::steady_clock::now();
+    const auto end = Kelvox::Bench::ThreadCpuNow();
     rawTime += middle - start;
     streamTime += end - middle;
   }
