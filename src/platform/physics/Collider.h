@@ -6,6 +6,7 @@
 
 #include "platform/core/Bounds.h"
 #include "platform/core/Ray.h"
+#include "platform/physics/RaycastHit.h"
 #include "platform/scene/Component.h"
 
 namespace Kelvox::Platform {
@@ -25,6 +26,8 @@ class Collider : public Component {
   virtual Bounds WorldBounds() const = 0;
   // Where a ray with a unit direction enters the shape within maxDistance; a ray that starts inside does not hit.
   virtual std::optional<Entry> Cast(const Ray& ray, float maxDistance) const = 0;
+  // A ray cast against this collider alone, triggers included; the same rules as the physics world's otherwise.
+  bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance);
 
  private:
   bool trigger_ = false;

@@ -2,11 +2,15 @@
 // A camera: the view's pose is its object's, with a vertical field of view. Nothing is drawn. Main() is the first
 // camera, in the order they woke, that is enabled on an active object and marked main.
 
+#include "platform/core/Color.h"
 #include "platform/scene/Component.h"
 
 namespace Kelvox::Platform {
 
 class JsonRecord;
+
+// What fills the view before a frame is drawn.
+enum class CameraClear { Skybox, SolidColor };
 
 class Camera : public Component {
  public:
@@ -31,6 +35,11 @@ class Camera : public Component {
   // The scene's main camera carries this mark.
   bool IsMain() const { return fields_.main; }
   void SetMain(bool main) { fields_.main = main; }
+  CameraClear ClearFlags() const { return clearFlags_; }
+  void SetClearFlags(CameraClear clear) { clearFlags_ = clear; }
+  // The colour a solid clear fills with.
+  Color ClearColor() const { return clearColor_; }
+  void SetClearColor(Color color) { clearColor_ = color; }
 
  protected:
   void Awake() override;
@@ -38,6 +47,8 @@ class Camera : public Component {
 
  private:
   Fields fields_{};
+  CameraClear clearFlags_ = CameraClear::Skybox;
+  Color clearColor_{0.19f, 0.3f, 0.47f, 1};
 };
 
 }  // namespace Kelvox::Platform

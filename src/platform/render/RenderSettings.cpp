@@ -12,4 +12,12 @@ void RenderSettings::SetWillCurrentFrameRender(bool willRender) {
   Runtime::Current().Get<RenderSettings>().willCurrentFrameRender_ = willRender;
 }
 
+void RenderSettings::SetFog(bool enabled, Color color, float start, float end) {
+  Runtime::Current().Get<RenderSettings>().fog_ = {enabled, color, start, end};
+}
+
+FogSettings RenderSettings::Fog() {
+  return Runtime::Exists() ? Runtime::Current().Get<RenderSettings>().fog_ : FogSettings{};
+}
+
 }  // namespace Kelvox::Platform

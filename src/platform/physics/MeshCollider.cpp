@@ -1,0 +1,71 @@
+#include "platform/physics/MeshCollider.h"
+
+#include <cmath>
+
+#include "platform/scene/SceneObject.h"
+
+namespace Kelvox::Platform {
+
+namespace {
+
+float Reciprocal(float v) { return v != 0 ? 1.0f / v : 0.0f; }
+
+}  // namespace
+
+Bounds MeshCollider::WorldBounds() const {
+  const SceneObject& object = Object();
+  if (!mesh_) return {object.Position(), {}};
+  const Bounds local = mesh_.Get()->LocalBounds();
+  const Vec3 lo = local.Min();
+  const Vec3 hi = local.Max();
+  Bounds world{object.TransformPoint(lo), {}};
+  for (int corner = 1; corner < 8; ++corner) {
+    world.Encapsulate(object.TransformPoint(
+        {(corner & 1) != 0 ? hi.x : lo.x, (corner & 2) != 0 ? hi.y : lo.y, (corner & 4) != 0 ? hi.z : lo.z}));
+  }
+  return world;
+}
+
+std::optional<Collider::Entry> MeshCollider::Cast(const Ray& ray, float maxDistance) const {
+  if (!mesh_) return std::nullopt;
+  const Mesh& mesh = *mesh_.Get();
+  // The ray in the mesh's space: the map is affine, so a distance along it is the same distance in the world.
+  const SceneObject& object = Object();
+  const Quat rotation = object.Rotation();
+  const Quat inverse = rotation.Inverse();
+  const Vec3 scale = object.LossyScale();
+  const Vec3 unscale{Reciprocal(scale.x), Reciprocal(scale.y), Reciprocal(scale.z)};
+  const Vec3 origin = Vec3::Scale(unscale, inverse * (ray.origin - object.Position()));
+  const Vec3 direction = Vec3::Scale(unscale, inverse * ray.direction);
+
+  const auto& vertices = mesh.Vertices();
+  const auto& triangles = mesh.Triangles();
+  float best = maxDistance;
+  Vec3 bestNormal{};
+  bool found = false;
+  for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
+    const Vec3 a = vertices[triangles[t]];
+    const Vec3 e1 = vertices[triangles[t + 1]] - a;
+    const Vec3 e2 = vertices[triangles[t + 2]] - a;
+    const Vec3 p = Vec3::Cross(direction, e2);
+    const float det = Vec3::Dot(e1, p);
+    if (!(det > 1e-12f)) continue;  // parallel, or seen from behind
+    const float inv = 1.0f / det;
+    const Vec3 s = origin - a;
+    const float u = Vec3::Dot(s, p) * inv;
+    if (u < 0 || u > 1) continue;
+    const Vec3 q = Vec3::Cross(s, e1);
+    const float v = Vec3::Dot(direction, q) * inv;
+    if (v < 0 || u + v > 1) continue;
+    const float distance = Vec3::Dot(e2, q) * inv;
+    if (distance < 0 || distance > best) continue;
+    best = distance;
+    bestNormal = Vec3::Cross(e1, e2);
+    found = true;
+  }
+  if (!found) return std::nullopt;
+  // Normals follow the inverse transpose: undo the scale, then turn.
+  return Entry{best, (rotation * Vec3::Scale(unscale, bestNormal)).Normalized()};
+}
+
+}  // namespace Kelvox::Platform
