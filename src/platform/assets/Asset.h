@@ -15,6 +15,8 @@ class Asset {
   Asset& operator=(const Asset&) = delete;
 
   const std::string& Name() const { return name_; }
+  // For assets made in code; loaded ones carry their entry name.
+  void SetName(std::string name) { name_ = std::move(name); }
   const std::string& Tag() const { return tag_; }
   bool Loaded() const { return loaded_; }
 
