@@ -172,7 +172,8 @@ bool WorldMap::TryGetHeight(Vec3 point, float& height) {
   if (place.entry == nullptr) return false;
   const Platform::Terrain* terrain = place.entry->sector->terrain.Get();
   if (terrain == nullptr) return false;
-  height = terrain->SampleHeight(point) + terrain->Object().Position().y;
+  const Vec3 origin = terrain->Object().Position();
+  height = terrain->SampleLocalHeight(point.x - origin.x, point.z - origin.z) + origin.y;
   float deck = 0;
   if (bridgeDecks_ && bridgeDecks_->TryGetHeight(point, deck)) height = std::max(height, deck);
   return true;

@@ -24,6 +24,8 @@ Terrain::Terrain(int resolution, Vec3 size, std::vector<float> heights)
   if (heights_.size() != count || !std::ranges::all_of(heights_, [](float h) { return std::isfinite(h); })) {
     throw Error(ErrorKind::Argument, "A terrain needs resolution × resolution finite heights");
   }
+  samplesPerUnitX_ = static_cast<float>(resolution - 1) / size_.x;
+  samplesPerUnitZ_ = static_cast<float>(resolution - 1) / size_.z;
   const auto [low, high] = std::ranges::minmax(heights_);
   lowest_ = low * size_.y;
   highest_ = high * size_.y;
@@ -31,8 +33,8 @@ Terrain::Terrain(int resolution, Vec3 size, std::vector<float> heights)
 
 float Terrain::SampleLocal(float x, float z) const {
   const float last = static_cast<float>(resolution_ - 1);
-  const float u = std::isfinite(x) ? std::clamp(x / size_.x * last, 0.0f, last) : 0.0f;
-  const float v = std::isfinite(z) ? std::clamp(z / size_.z * last, 0.0f, last) : 0.0f;
+  const float u = std::isfinite(x) ? std::clamp(x * samplesPerUnitX_, 0.0f, last) : 0.0f;
+  const float v = std::isfinite(z) ? std::clamp(z * samplesPerUnitZ_, 0.0f, last) : 0.0f;
   const int i = std::min(static_cast<int>(u), resolution_ - 2);
   const int j = std::min(static_cast<int>(v), resolution_ - 2);
   const float fu = u - static_cast<float>(i);

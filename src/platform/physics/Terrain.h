@@ -22,6 +22,8 @@ class Terrain : public Collider {
 
   // Height relative to the object at the world point's x and z; 0 for a point that is not finite.
   float SampleHeight(Vec3 world) const;
+  // The same at a point given relative to the object, for callers that already hold its position.
+  float SampleLocalHeight(float x, float z) const { return SampleLocal(x, z); }
   // Whether the world point's x and z lie over the field (edges included).
   bool Covers(Vec3 world) const;
 
@@ -39,6 +41,8 @@ class Terrain : public Collider {
   int resolution_;
   Vec3 size_;
   std::vector<float> heights_;
+  float samplesPerUnitX_ = 1;
+  float samplesPerUnitZ_ = 1;
   float lowest_ = 0;
   float highest_ = 0;
   bool drawHeightmap_ = true;

@@ -1,0 +1,330 @@
+// World map queries on a full map: 4 × 4 sectors of 256 units with 513 × 513 height fields and client masks, and a
+// server mask of 2048 × 2048 cells; bridge decks, water meshes, and the server mask's decoding against zlib alone.
+
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/assets/TextAsset.h"
+#include "platform/core/Gzip.h"
+#include "platform/core/MonotonicClock.h"
+#include "platform/physics/Terrain.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/MeshFilter.h"
+#include "platform/scene/Runtime.h"
+#include "platform/scene/RuntimeOptions.h"
+#include "platform/scene/SceneManager.h"
+#include "support/ScratchFolder.h"
+#include "world/WorldMap.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Kelvox::World::WorldMap;
+using namespace Kelvox::Platform;
+
+constexpr int kSectors = 4;
+constexpr float kSectorSize = 256;
+constexpr int kResolution = 513;
+constexpr int kDecks = 20;
+constexpr int kDeckQuadsX = 25;
+constexpr int kDeckQuadsZ = 10;  // 250 quads, 500 triangles
+constexpr int kWaterMeshes = 4;
+constexpr int kWaterQuads = 1000;
+const char* const kDeckMap = "kelvox_map_bench_decks";
+
+const fs::path& Scratch() {
+  static const Kelvox::Bench::ScratchFolder folder("kelvox-map-bench");
+  return folder.Path();
+}
+
+// Cells in runs, as painted masks are: mostly open, with blocked, water and safe areas.
+std::vector<uint8_t> PaintedCells(size_t count, uint32_t seed, std::initializer_list<uint8_t> palette) {
+  std::mt19937 random(seed);
+  const std::vector<uint8_t> values(palette);
+  std::vector<uint8_t> cells(count);
+  for (size_t i = 0; i < count;) {
+    const size_t run = std::min<size_t>(count - i, 1 + random() % 96);
+    const uint8_t value = random() % 3 == 0 ? values[random() % values.size()] : 0;
+    std::fill_n(cells.begin() + static_cast<ptrdiff_t>(i), run, value);
+    i += run;
+  }
+  return cells;
+}
+
+std::string ServerMask(int32_t side, uint32_t seed) {
+  std::string out = "KVAT";
+  for (const int32_t v : {side, side}) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xff));
+  }
+  const auto gzip = GzipDeflate(PaintedCells(static_cast<size_t>(side) * static_cast<size_t>(side), seed,
+                                             {0x01, 0x80, 0x04}));
+  out.append(reinterpret_cast<const char*>(gzip.data()), gzip.size());
+  return out;
+}
+
+AssetRef<TextAsset> Text(std::string bytes) { return AssetRef<TextAsset>(std::make_shared<TextAsset>(std::move(bytes))); }
+
+nlohmann::json DeckLayout() {
+  nlohmann::json vertices = nlohmann::json::array();
+  for (int x = 0; x < kDeckQuadsX; ++x) {
+    for (int z = 0; z < kDeckQuadsZ; ++z) {
+      const float x0 = static_cast<float>(x) * 2, z0 = static_cast<float>(z) * 0.4f;
+      const float x1 = x0 + 2, z1 = z0 + 0.4f;
+      const float y = 0.02f * static_cast<float>(x);
+      for (const float v : {x0, y, z0, x0, y, z1, x1, y, z0, x1, y, z0, x0, y, z1, x1, y, z1}) vertices.push_back(v);
+    }
+  }
+  nlohmann::json placements = nlohmann::json::array();
+  for (int d = 0; d < kDecks; ++d) {
+    placements.push_back({{"surface", 0}, {"x", 40.0f + 190.0f * static_cast<float>(d % 5)},
+                          {"y", 8}, {"z", 60.0f + 240.0f * static_cast<float>(d / 5)},
+                          {"yaw", 0}, {"pitch", 0}, {"roll", 0}});
+  }
+  return {{"surfaces", {{{"name", "bench plank"}, {"vertices", vertices}}}}, {"placements", placements}};
+}
+
+struct BenchMap {
+  BenchMap() {
+    fs::create_directories(Scratch() / "resources" / "BridgeHeights");
+    std::ofstream(Scratch() / "resources" / "BridgeHeights" / (std::string(kDeckMap) + ".json")) << DeckLayout().dump();
+    RuntimeOptions options;
+    options.dataFolder = Scratch() / "data";
+    options.resourcesFolder = Scratch() / "resources";
+    options.clock = &clock;
+    runtime = std::make_unique<Runtime>(options);
+    runtime->Step(1.0 / 60);
+    plain = &Make("kelvox_map_bench");
+    decked = &Make(kDeckMap);
+    float h = 0;
+    plain->TryGetHeight({1, 0, 1}, h);
+    decked->TryGetHeight({1, 0, 1}, h);
+  }
+
+  WorldMap& Make(const char* name) {
+    SceneObject& object = runtime->Get<SceneManager>().CreateObject(name);
+    std::vector<WorldMap::Sector> sectors;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> height(0, 0.05f);
+    for (int gz = 0; gz < kSectors; ++gz) {
+      for (int gx = 0; gx < kSectors; ++gx) {
+        SceneObject& ground = runtime->Get<SceneManager>().ActiveScene().CreateObject("Terrain", &object);
+        ground.SetPosition({static_cast<float>(gx) * kSectorSize, 0, static_cast<float>(gz) * kSectorSize});
+        std::vector<float> heights(static_cast<size_t>(kResolution) * kResolution);
+        for (float& v : heights) v = height(random);
+        auto& terrain = ground.AddComponent<Terrain>(kResolution, Vec3{kSectorSize, 100, kSectorSize}, heights);
+        std::string mask(6, '\0');
+        const auto cells = PaintedCells(65536, static_cast<uint32_t>(gx * 7 + gz), {0x01, 0x02, 0x04});
+        mask.append(cells.begin(), cells.end());
+        if (gx == 1 && gz == 1) mask[6 + 237 + 256 * 240] = 0x02;  // under the water benchmark's point
+        WorldMap::Sector sector;
+        sector.grid = {gx, gz};
+        sector.terrain = Ref(&terrain);
+        sector.attributes = Text(std::move(mask));
+        sectors.push_back(std::move(sector));
+        if (gx == 1 && gz == 1 && waterTerrain == nullptr) waterTerrain = &ground;
+      }
+    }
+    auto& map = object.AddComponent<WorldMap>();
+    map.Configure(name, {0, 0}, kSectorSize, std::move(sectors), Text(ServerMask(2048, 3)));
+    return map;
+  }
+
+  ManualClock clock;
+  std::unique_ptr<Runtime> runtime;
+  WorldMap* plain = nullptr;
+  WorldMap* decked = nullptr;
+  SceneObject* waterTerrain = nullptr;
+};
+
+BenchMap& Map() {
+  static BenchMap map;
+  return map;
+}
+
+std::vector<Vec3> PathPoints() {
+  // A walk across the map in sub-steps of 0.05 units, turning now and then.
+  std::vector<Vec3> points;
+  std::mt19937 random(11);
+  Vec3 at{10, 0, 10};
+  float heading = 0.6f;
+  for (int i = 0; i < 1 << 16; ++i) {
+    if (i % 400 == 0) heading += static_cast<float>(random() % 100) / 100.0f - 0.5f;
+    at += Vec3{std::cos(heading), 0, std::sin(heading)} * 0.05f;
+    if (at.x < 1 || at.x > 1020 || at.z < 1 || at.z > 1020) heading += 3.14159f;
+    points.push_back(at);
+  }
+  return points;
+}
+
+std::vector<Vec3> RandomPoints(float lo, float hi, uint32_t seed) {
+  std::vector<Vec3> points;
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<float> coordinate(lo, hi);
+  for (int i = 0; i < 1 << 20; ++i) points.push_back({coordinate(random), 0, coordinate(random)});
+  return points;
+}
+
+template <class Query>
+void RunQueries(benchmark::State& state, const std::vector<Vec3>& points, Query query) {
+  Map();  // built outside the timed loop
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(query(points[i]));
+    i = (i + 1) & (points.size() - 1);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_CanWalkPath(benchmark::State& state) {
+  static const auto points = PathPoints();
+  RunQueries(state, points, [](Vec3 p) { return Map().plain->CanWalk(p); });
+}
+BENCHMARK(BM_CanWalkPath);
+
+void BM_CanWalkRandom(benchmark::State& state) {
+  static const auto points = RandomPoints(0, 1024, 5);
+  RunQueries(state, points, [](Vec3 p) { return Map().plain->CanWalk(p); });
+}
+BENCHMARK(BM_CanWalkRandom);
+
+void BM_HeightPath(benchmark::State& state) {
+  static const auto points = PathPoints();
+  RunQueries(state, points, [](Vec3 p) {
+    float h = 0;
+    return Map().plain->TryGetHeight(p, h) ? h : 0.0f;
+  });
+}
+BENCHMARK(BM_HeightPath);
+
+void BM_HeightRandom(benchmark::State& state) {
+  static const auto points = RandomPoints(0, 1024, 5);
+  RunQueries(state, points, [](Vec3 p) {
+    float h = 0;
+    return Map().plain->TryGetHeight(p, h) ? h : 0.0f;
+  });
+}
+BENCHMARK(BM_HeightRandom);
+
+std::vector<Vec3> OffDeckPoints() {
+  std::vector<Vec3> points;
+  for (const Vec3 p : RandomPoints(0, 1024, 9)) {
+    float h = 0;
+    if (!Map().decked->TryGetBridgeHeight(p, h)) points.push_back(p);
+  }
+  points.resize(1 << 19);
+  return points;
+}
+
+void BM_HeightOffDeck20Decks(benchmark::State& state) {
+  static const auto points = OffDeckPoints();
+  RunQueries(state, points, [](Vec3 p) {
+    float h = 0;
+    return Map().decked->TryGetHeight(p, h) ? h : 0.0f;
+  });
+}
+BENCHMARK(BM_HeightOffDeck20Decks);
+
+void BM_HeightOnDeck20Decks(benchmark::State& state) {
+  static const auto points = [] {
+    std::vector<Vec3> on;
+    std::mt19937 random(13);
+    std::uniform_real_distribution<float> along(0.1f, 49.9f), across(0.1f, 3.9f);
+    for (int i = 0; i < 1 << 16; ++i) {
+      const int d = static_cast<int>(random() % kDecks);
+      on.push_back({40.0f + 190.0f * static_cast<float>(d % 5) + along(random), 0,
+                    60.0f + 240.0f * static_cast<float>(d / 5) + across(random)});
+    }
+    return on;
+  }();
+  RunQueries(state, points, [](Vec3 p) {
+    float h = 0;
+    if (!Map().decked->TryGetHeight(p, h) || h < 8) std::abort();
+    return h;
+  });
+}
+BENCHMARK(BM_HeightOnDeck20Decks);
+
+void BM_WaterHeight4Meshes(benchmark::State& state) {
+  static const Vec3 point = [] {
+    SceneObject& terrain = *Map().waterTerrain;
+    for (int m = 0; m < kWaterMeshes; ++m) {
+      std::vector<Vec3> v;
+      std::vector<uint32_t> t;
+      for (int q = 0; q < kWaterQuads; ++q) {
+        const float x0 = static_cast<float>(q % 40) * 6 + static_cast<float>(m);
+        const float z0 = static_cast<float>(q / 40) * 10;
+        const auto b = static_cast<uint32_t>(v.size());
+        v.insert(v.end(), {{x0, 0, z0}, {x0 + 0.5f, 0, z0}, {x0 + 0.5f, 0, z0 + 0.5f}, {x0, 0, z0 + 0.5f}});
+        t.insert(t.end(), {b, b + 3, b + 2, b, b + 2, b + 1});
+      }
+      SceneObject& water = Map().runtime->Get<SceneManager>().ActiveScene().CreateObject("Water", &terrain);
+      water.SetLocalPosition({0, -1, 0});
+      water.AddComponent<MeshFilter>().SetSharedMesh(AssetRef<Mesh>(std::make_shared<Mesh>(v, t)));
+    }
+    // The last quad of the last mesh, on a cell with the water bit: every group of every mesh is tried.
+    const float x0 = 256 + 39 * 6 + 3 + 0.25f;
+    const float z0 = 256 + 24 * 10 + 0.25f;
+    return Vec3{x0, 0, z0};
+  }();
+  float h = 0;
+  const bool found = Map().plain->TryGetWaterHeight(point, h);
+  state.counters["found"] = found ? 1 : 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Map().plain->TryGetWaterHeight(point, h));
+  }
+}
+BENCHMARK(BM_WaterHeight4Meshes)->Unit(benchmark::kMicrosecond);
+
+const std::string& MaskStream(int64_t side) {
+  static std::map<int64_t, std::string> streams;
+  auto [it, added] = streams.try_emplace(side);
+  if (added) it->second = ServerMask(static_cast<int32_t>(side), 21);
+  return it->second;
+}
+
+void BM_ServerMaskDecode(benchmark::State& state) {
+  Map();
+  const std::string& bytes = MaskStream(state.range(0));
+  const AssetRef<TextAsset> assets[2] = {Text(bytes), Text(bytes)};
+  int next = 0;
+  for (auto _ : state) {
+    Map().plain->AlignOnlineRegion({0, 0}, assets[next]);
+    next ^= 1;
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0) * state.range(0));
+}
+BENCHMARK(BM_ServerMaskDecode)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+// zlib alone: the same gzip stream inflated into a new buffer of the final size.
+void BM_ServerMaskRawInflate(benchmark::State& state) {
+  const std::string& bytes = MaskStream(state.range(0));
+  const auto cells = static_cast<size_t>(state.range(0) * state.range(0));
+  for (auto _ : state) {
+    std::unique_ptr<uint8_t[]> out(new uint8_t[cells]);
+    z_stream stream{};
+    inflateInit2(&stream, 16 + MAX_WBITS);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data() + 12));
+    stream.avail_in = static_cast<uInt>(bytes.size() - 12);
+    stream.next_out = out.get();
+    stream.avail_out = static_cast<uInt>(cells);
+    const int status = inflate(&stream, Z_FINISH);
+    inflateEnd(&stream);
+    if (status != Z_STREAM_END) std::abort();
+    benchmark::DoNotOptimize(out.get());
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0) * state.range(0));
+}
+BENCHMARK(BM_ServerMaskRawInflate)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+}  // namespace
