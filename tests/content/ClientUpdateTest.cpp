@@ -65,19 +65,28 @@ class ClientUpdateTest : public Testing::ManifestFixture {
   static std::string FileName(const Release& release) { return release.sha256 + ".apk"; }
   fs::path CachedApk(const Release& release) const { return Cache() / FileName(release); }
   std::string Key(const Release& release) const { return "Tamsko.Download." + FileName(release); }
-  size_t Requests(const Release& release) { return Server().RequestsFor("public/" + FileName(release)).size(); }
+  size_t Requests(const Release& release) { return Server().RequestsFor(ServedPath(release)).size(); }
 
-  int64_t Fetch(const Release& release) {
-    std::optional<int64_t> ready;
+  std::string ServedPath(const Release& release) const { return "public/" + FileName(release); }
+
+  void StartFetch(const Release& release) {
+    ready_.reset();
     screen_ = ScreenRecord{};
     Run(AndroidClientUpdate::Fetch(
-        Address(), release, screen_.Report(), screen_.Background(), [&](int64_t id) { ready = id; },
+        Address(), release, screen_.Report(), screen_.Background(), [this](int64_t id) { ready_ = id; },
         screen_.Progress()));
-    EXPECT_TRUE(Drive([&] { return ready.has_value(); }));
+  }
+  int64_t AwaitReady() {
+    EXPECT_TRUE(Drive([&] { return ready_.has_value(); }));
     Frames(2);
-    return ready.value_or(-1);
+    return ready_.value_or(-1);
+  }
+  int64_t Fetch(const Release& release) {
+    StartFetch(release);
+    return AwaitReady();
   }
 
+  std::optional<int64_t> ready_;
   ScreenRecord screen_;
 };
 
@@ -110,9 +119,15 @@ TEST_F(ClientUpdateTest, TheVersionCodeIsTheLongOneFromSdk28AndMustFitInt32) {
 
 TEST_F(ClientUpdateTest, FetchDownloadsChecksAndHandsBackTheJobOfAVerifiedPackage) {
   const Release release = PublishApk(kPackage, 42);
+  // Held halfway, so that the first poll finds the job still running: a job already finished by then goes
+  // straight to the check without a download line.
+  Server().SetKnob(ServedPath(release), PathKnob{.holdAfterBytes = release.bytes / 2});
   StartClient(Profile(41));
 
-  const int64_t job = Fetch(release);
+  StartFetch(release);
+  ASSERT_TRUE(runtime_->RunUntil([&] { return Server().WaitUntilHolding(ServedPath(release), {}); }, kWallLimit));
+  Server().Release(ServedPath(release));
+  const int64_t job = AwaitReady();
 
   EXPECT_GT(job, 0);
   EXPECT_TRUE(PatchContent::ValidFile(CachedApk(release), release.sha256, release.bytes));
@@ -144,7 +159,7 @@ TEST_F(ClientUpdateTest, APackageOfAnotherIdentityVersionOrHashIsDeleted) {
   StartClient(Profile(40));
   for (const Case& wrong : cases) {
     const Release release = PublishApk(wrong.packageName, wrong.version, 42);
-    Server().SetKnob("public/" + FileName(release), wrong.knob);
+    Server().SetKnob(ServedPath(release), wrong.knob);
     EXPECT_EQ(Fetch(release), 0) << wrong.name;
     EXPECT_FALSE(fs::exists(CachedApk(release))) << wrong.name;
     EXPECT_FALSE(Prefs().HasKey(Key(release))) << wrong.name;

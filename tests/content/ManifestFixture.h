@@ -261,7 +261,8 @@ class ManifestFixture : public ContentFixture {
 
   // Frames until `done` holds: of dt 0 while an HTTPS request is in flight (its time-out reads the same clock),
   // else of half a second, the download poll interval, each taken once a running download has moved on, so the
-  // manual clock never runs ahead of transfers on real sockets.
+  // manual clock never runs ahead of transfers on real sockets. Not while the server holds a running download:
+  // every frame would wait out the wall limit for it to move on (step with RunUntil instead).
   bool Drive(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + kWallLimit;
     while (!done()) {

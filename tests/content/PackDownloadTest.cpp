@@ -160,10 +160,11 @@ TEST_F(PackDownloadTest, AJobBegunBeforeARestartIsResumedByRangeNotFetchedTwice)
   EXPECT_EQ(Prefs().GetString(Key(core)), "1");
 
   // The resumed transfer is held again until the new call has found its job: a job that finished in between
-  // would count as a stale one and be fetched afresh.
+  // would count as a stale one and be fetched afresh. Frames of dt 0 meanwhile, as Drive would wait for the held
+  // transfer to move on before each of them.
   RestartClient();
   StartGetPacks({core});
-  ASSERT_TRUE(Drive([&] { return !screen_.backgrounds.empty() || result_.has_value(); }));
+  ASSERT_TRUE(runtime_->RunUntil([&] { return !screen_.backgrounds.empty() || result_.has_value(); }, kWallLimit));
   Server().Release(PublicPath(core));
   ASSERT_TRUE(Drive([&] { return result_.has_value(); }));
   EXPECT_EQ(*result_, PathsOf({core}));
