@@ -3,28 +3,75 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
 #include <exception>
 
 #include "platform/core/Log.h"
 
 namespace Kelvox::Platform {
 
+namespace {
+
+size_t SlotOf(const AnimationEventKey& key, size_t mask) {
+  const uint64_t mixed = (key.head ^ std::rotl(key.tail, 29) ^ key.length) * 0x9E3779B97F4A7C15ull;
+  return static_cast<size_t>(mixed ^ (mixed >> 32)) & mask;
+}
+
+// Kept out of the send loop, which stays small for the common case of handlers that do not throw.
+[[gnu::noinline, gnu::cold]] void ReportFailure(std::string_view function, std::string_view objectName,
+                                                const std::exception& error) {
+  Log::Error(fmt::format("Animation event {} on {} failed: {}", function, objectName, error.what()));
+}
+
+}  // namespace
+
+inline AnimationEventHandlers::Group* AnimationEventHandlers::Find(const AnimationEventKey& key,
+                                                                   std::string_view function) const {
+  if (slots_.empty()) return nullptr;
+  const size_t mask = slots_.size() - 1;
+  for (size_t slot = SlotOf(key, mask);; slot = (slot + 1) & mask) {
+    const Slot& probe = slots_[slot];
+    if (probe.group == nullptr) return nullptr;
+    if (probe.key == key && (key.Exact() || probe.group->function == function)) return probe.group;
+  }
+}
+
+void AnimationEventHandlers::Index() {
+  slots_.assign(std::bit_ceil(std::max<size_t>(16, groups_.size() * 4)), Slot{});
+  const size_t mask = slots_.size() - 1;
+  for (const auto& group : groups_) {
+    size_t slot = SlotOf(group->key, mask);
+    while (slots_[slot].group != nullptr) slot = (slot + 1) & mask;
+    slots_[slot] = Slot{group->key, group.get()};
+  }
+}
+
 uint64_t AnimationEventHandlers::Add(std::string function, Handler handler) {
   const uint64_t id = nextId_++;
-  entries_.push_back(Entry{id, std::move(function), std::make_unique<Handler>(std::move(handler)), false});
+  const AnimationEventKey key = AnimationEventKey::Of(function);
+  Group* group = Find(key, function);
+  if (group == nullptr) {
+    groups_.push_back(std::make_unique<Group>(Group{key, std::move(function), {}}));
+    group = groups_.back().get();
+    Index();
+  }
+  group->entries.push_back(Entry{std::make_unique<Handler>(std::move(handler)), id, false});
   return id;
 }
 
 void AnimationEventHandlers::Remove(uint64_t id) {
-  for (Entry& entry : entries_) {
-    if (entry.id == id) entry.removed = removals_ = true;
+  for (const auto& group : groups_) {
+    for (Entry& entry : group->entries) {
+      if (entry.id == id) entry.removed = removals_ = true;
+    }
   }
   if (sending_ == 0) Compact();
 }
 
 void AnimationEventHandlers::Compact() {
   if (!removals_) return;
-  std::erase_if(entries_, [](const Entry& entry) { return entry.removed; });
+  for (const auto& group : groups_) std::erase_if(group->entries, [](const Entry& entry) { return entry.removed; });
+  if (std::erase_if(groups_, [](const auto& group) { return group->entries.empty(); }) > 0) Index();
   removals_ = false;
 }
 
@@ -32,21 +79,23 @@ size_t AnimationEventHandlers::Send(const AnimationEvent& event, std::string_vie
   // A handler removed meanwhile (even the one running) is only marked, and dropped after the outermost call, so the
   // function being called stays where it is; handlers added meanwhile sit past `count`. Nothing is allocated or
   // reference-counted per call.
-  ++sending_;
-  const size_t count = entries_.size();
   const std::string& function = event.Function();
+  Group* group = Find(AnimationEventKey::Of(function), function);
+  if (group == nullptr) return 0;
+  ++sending_;
+  const size_t count = group->entries.size();
   size_t ran = 0;
   for (size_t i = 0; i < count; ++i) {
-    if (entries_[i].removed || entries_[i].function != function) continue;
-    Handler* handler = entries_[i].handler.get();
+    if (group->entries[i].removed) continue;
+    Handler* handler = group->entries[i].handler.get();
     ++ran;
     try {
       (*handler)(event);
     } catch (const std::exception& error) {
-      Log::Error(fmt::format("Animation event {} on {} failed: {}", event.Function(), objectName, error.what()));
+      ReportFailure(function, objectName, error);
     }
   }
-  if (--sending_ == 0) Compact();
+  if (--sending_ == 0 && removals_) Compact();
   return ran;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The clip-event handlers bound on one scene object, by function name, in binding order. Unbinding during a call
 // is safe: a removed handler does not run again, and handlers bound during a call wait for the next event.
+// Handlers are grouped by name behind a small open-addressing index on the name's key, so a send finds its group
+// with one probe in the usual case, compares no strings for names of up to 16 bytes, and allocates nothing.
 
 #include <cstdint>
 #include <functional>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "platform/animation/AnimationEvent.h"
+#include "platform/animation/AnimationEventKey.h"
 
 namespace Kelvox::Platform {
 
@@ -24,14 +27,28 @@ class AnimationEventHandlers {
 
  private:
   struct Entry {
-    uint64_t id;
-    std::string function;
     // On the heap, so it stays put while the list grows during a call.
     std::unique_ptr<Handler> handler;
+    uint64_t id;
     bool removed = false;
   };
+  struct Group {
+    AnimationEventKey key;
+    std::string function;
+    std::vector<Entry> entries;
+  };
+  struct Slot {
+    AnimationEventKey key;
+    Group* group = nullptr;
+  };
+  Group* Find(const AnimationEventKey& key, std::string_view function) const;
+  void Index();
   void Compact();
-  std::vector<Entry> entries_;
+
+  // Groups live on the heap, so a send keeps its group while handlers bind new names.
+  std::vector<std::unique_ptr<Group>> groups_;
+  // Power-of-two table, at most a quarter full; the key sits in the slot so a probe reads one line.
+  std::vector<Slot> slots_;
   uint64_t nextId_ = 1;
   int sending_ = 0;
   bool removals_ = false;
