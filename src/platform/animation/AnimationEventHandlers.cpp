@@ -13,8 +13,8 @@ namespace Kelvox::Platform {
 namespace {
 
 size_t SlotOf(const AnimationEventKey& key, size_t mask) {
-  const uint64_t mixed = (key.head ^ std::rotl(key.tail, 29) ^ key.length) * 0x9E3779B97F4A7C15ull;
-  return static_cast<size_t>(mixed ^ (mixed >> 32)) & mask;
+  const uint64_t mixed = (key.head + std::rotl(key.tail, 23) + key.length) * 0x9E3779B97F4A7C15ull;
+  return static_cast<size_t>(mixed >> 40) & mask;
 }
 
 // Kept out of the send loop, which stays small for the common case of handlers that do not throw.
@@ -25,14 +25,14 @@ size_t SlotOf(const AnimationEventKey& key, size_t mask) {
 
 }  // namespace
 
-inline AnimationEventHandlers::Group* AnimationEventHandlers::Find(const AnimationEventKey& key,
-                                                                   std::string_view function) const {
+inline const AnimationEventHandlers::Slot* AnimationEventHandlers::Find(const AnimationEventKey& key,
+                                                                       std::string_view function) const {
   if (slots_.empty()) return nullptr;
   const size_t mask = slots_.size() - 1;
   for (size_t slot = SlotOf(key, mask);; slot = (slot + 1) & mask) {
     const Slot& probe = slots_[slot];
     if (probe.group == nullptr) return nullptr;
-    if (probe.key == key && (key.Exact() || probe.group->function == function)) return probe.group;
+    if (probe.key == key && (key.Exact() || probe.group->function == function)) return &probe;
   }
 }
 
@@ -42,27 +42,38 @@ void AnimationEventHandlers::Index() {
   for (const auto& group : groups_) {
     size_t slot = SlotOf(group->key, mask);
     while (slots_[slot].group != nullptr) slot = (slot + 1) & mask;
-    slots_[slot] = Slot{group->key, group.get()};
+    group->slot = slot;
+    Refresh(*group);
   }
+}
+
+void AnimationEventHandlers::Refresh(const Group& group) {
+  const bool firstLive = !group.entries.empty() && !group.entries.front().removed;
+  slots_[group.slot] = Slot{group.key, const_cast<Group*>(&group),
+                            firstLive ? group.entries.front().handler.get() : nullptr, group.entries.size()};
 }
 
 uint64_t AnimationEventHandlers::Add(std::string function, Handler handler) {
   const uint64_t id = nextId_++;
   const AnimationEventKey key = AnimationEventKey::Of(function);
-  Group* group = Find(key, function);
+  const Slot* found = Find(key, function);
+  Group* group = found != nullptr ? found->group : nullptr;
   if (group == nullptr) {
-    groups_.push_back(std::make_unique<Group>(Group{key, std::move(function), {}}));
+    groups_.push_back(std::make_unique<Group>(Group{key, std::move(function), {}, 0}));
     group = groups_.back().get();
     Index();
   }
   group->entries.push_back(Entry{std::make_unique<Handler>(std::move(handler)), id, false});
+  Refresh(*group);
   return id;
 }
 
 void AnimationEventHandlers::Remove(uint64_t id) {
   for (const auto& group : groups_) {
     for (Entry& entry : group->entries) {
-      if (entry.id == id) entry.removed = removals_ = true;
+      if (entry.id != id) continue;
+      entry.removed = removals_ = true;
+      Refresh(*group);
     }
   }
   if (sending_ == 0) Compact();
@@ -71,23 +82,26 @@ void AnimationEventHandlers::Remove(uint64_t id) {
 void AnimationEventHandlers::Compact() {
   if (!removals_) return;
   for (const auto& group : groups_) std::erase_if(group->entries, [](const Entry& entry) { return entry.removed; });
-  if (std::erase_if(groups_, [](const auto& group) { return group->entries.empty(); }) > 0) Index();
+  std::erase_if(groups_, [](const auto& group) { return group->entries.empty(); });
+  Index();
   removals_ = false;
 }
 
 size_t AnimationEventHandlers::Send(const AnimationEvent& event, std::string_view objectName) {
   // A handler removed meanwhile (even the one running) is only marked, and dropped after the outermost call, so the
-  // function being called stays where it is; handlers added meanwhile sit past `count`. Nothing is allocated or
-  // reference-counted per call.
+  // function being called stays where it is; handlers added meanwhile sit past `count`. The slot is read once,
+  // before any handler can rebuild the index. Nothing is allocated or reference-counted per call.
   const std::string& function = event.Function();
-  Group* group = Find(AnimationEventKey::Of(function), function);
-  if (group == nullptr) return 0;
+  const Slot* slot = Find(AnimationEventKey::Of(function), function);
+  if (slot == nullptr) return 0;
+  Group* group = slot->group;
+  Handler* first = slot->first;
+  const size_t count = slot->count;
   ++sending_;
-  const size_t count = group->entries.size();
   size_t ran = 0;
   for (size_t i = 0; i < count; ++i) {
-    if (group->entries[i].removed) continue;
-    Handler* handler = group->entries[i].handler.get();
+    Handler* handler = i == 0 ? first : group->entries[i].removed ? nullptr : group->entries[i].handler.get();
+    if (handler == nullptr) continue;
     ++ran;
     try {
       (*handler)(event);

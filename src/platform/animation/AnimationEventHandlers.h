@@ -36,13 +36,19 @@ class AnimationEventHandlers {
     AnimationEventKey key;
     std::string function;
     std::vector<Entry> entries;
+    size_t slot = 0;
   };
+  // The group's key, and what a send needs before its first call, so that the usual single handler is reached
+  // without going through the group: the number of entries and the first one unless it is removed.
   struct Slot {
     AnimationEventKey key;
     Group* group = nullptr;
+    Handler* first = nullptr;
+    size_t count = 0;
   };
-  Group* Find(const AnimationEventKey& key, std::string_view function) const;
+  const Slot* Find(const AnimationEventKey& key, std::string_view function) const;
   void Index();
+  void Refresh(const Group& group);
   void Compact();
 
   // Groups live on the heap, so a send keeps its group while handlers bind new names.
