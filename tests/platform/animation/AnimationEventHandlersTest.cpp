@@ -89,6 +89,12 @@ TEST(AnimationEventHandlersTest, HandlersMayUnbindAndBindDuringASendAtAnyDepth) 
       EXPECT_EQ(handlers.Send(Named("Inner"), "Model"), 1u);
       handlers.Remove(inner);
       EXPECT_EQ(handlers.Send(Named("Inner"), "Model"), 0u) << "removed inside a nested send";
+      // Enough new names to rebuild the index while the outer send is still walking its handlers.
+      for (int i = 0; i < 40; ++i) {
+        handlers.Add("New" + std::to_string(i), [&heard, i](const AnimationEvent&) {
+          heard.push_back("new" + std::to_string(i));
+        });
+      }
     }
   });
   later = handlers.Add("Hit", [&](const AnimationEvent&) { heard.push_back("later"); });
@@ -104,6 +110,8 @@ TEST(AnimationEventHandlersTest, HandlersMayUnbindAndBindDuringASendAtAnyDepth) 
   EXPECT_EQ(handlers.Send(Named("Hit"), "Model"), 3u);
   EXPECT_EQ(heard, (std::vector<std::string>{"nest", "added"}));
   EXPECT_EQ(handlers.Send(Named("Inner"), "Model"), 0u);
+  EXPECT_EQ(handlers.Send(Named("New37"), "Model"), 1u);
+  EXPECT_EQ(heard.back(), "new37");
 }
 
 }  // namespace
