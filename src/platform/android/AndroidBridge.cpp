@@ -32,6 +32,12 @@ DownloadManager& AndroidBridge::Downloads() {
   return *downloads_;
 }
 
+KeyStore& AndroidBridge::Keys() {
+  if (!options_.android) throw Error(ErrorKind::AndroidBridge, "This platform has no Android keystore.");
+  if (!keys_) keys_ = std::make_unique<KeyStore>(options_.dataFolder / kSystemFolder / kKeyStoreFile);
+  return *keys_;
+}
+
 void AndroidBridge::SetDownloadManager(std::unique_ptr<DownloadManager> downloads) {
   downloads_ = std::move(downloads);
 }

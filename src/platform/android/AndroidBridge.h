@@ -1,7 +1,8 @@
 #pragma once
 // The engine's bridge to Android, in the headless Android profile ("-kelvo-platform=android"): the current
-// activity and the system's download service. On other platforms, or while no activity is attached, every call
-// fails with Error(AndroidBridge), as a missing Java class or activity would.
+// activity, the system's download service and the keystore. On other platforms every call fails with
+// Error(AndroidBridge), as a missing Java class would; while no activity is attached, so do the activity and the
+// download service (the keystore is the system's, not the activity's).
 
 #include <filesystem>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "platform/android/Activity.h"
 #include "platform/android/AndroidProfile.h"
 #include "platform/android/DownloadManager.h"
+#include "platform/android/KeyStore.h"
 #include "platform/android/PackageManager.h"
 #include "platform/core/MonotonicClock.h"
 #include "platform/http/HttpsSettings.h"
@@ -30,6 +32,8 @@ class AndroidBridge {
   // The download service's private table, below the data folder.
   static constexpr std::string_view kSystemFolder = "android-system";
   static constexpr std::string_view kDownloadTable = "downloads.json";
+  // The keystore's private file, beside it.
+  static constexpr std::string_view kKeyStoreFile = KeyStore::kFileName;
 
   explicit AndroidBridge(AndroidBridgeOptions options);
   ~AndroidBridge();
@@ -43,6 +47,8 @@ class AndroidBridge {
   DownloadManager& Downloads();
   // Replaces the download service (a restart of it, or another implementation); null stops it.
   void SetDownloadManager(std::unique_ptr<DownloadManager> downloads);
+  // The "AndroidKeyStore" provider. Error(AndroidBridge) off Android.
+  KeyStore& Keys();
 
   // Device side: the activity goes away or comes back.
   void SetActivityAttached(bool attached) { attached_ = attached; }
@@ -54,6 +60,7 @@ class AndroidBridge {
   PackageManager packages_;
   std::unique_ptr<DownloadManager> downloads_;
   std::unique_ptr<Activity> activity_;
+  std::unique_ptr<KeyStore> keys_;
   bool attached_ = true;
 };
 
