@@ -1,8 +1,9 @@
 #pragma once
 // What the local files fuzzer checks on one input, shared with the corpus replay test. The first byte picks the
-// file (preferences, the download table, a package archive), the rest is what the file holds. A file its reader
-// refuses is set aside as the reader says (or, for an archive, read as no package); a file it takes, saved again,
-// is taken again and saves to the same bytes.
+// file (preferences, the download table, a package archive, the keystore), the rest is what the file holds. A file
+// its reader refuses is set aside as the reader says (or, for an archive, read as no package); a file it takes,
+// saved again, is taken again and saves to the same bytes (the keystore, which makes a new random key on each save,
+// to the same bytes with the new key added).
 
 #include <cstdint>
 #include <exception>
@@ -18,6 +19,7 @@
 
 #include "FuzzSupport.h"
 #include "platform/android/DownloadTable.h"
+#include "platform/android/KeyStore.h"
 #include "platform/android/PackageArchive.h"
 #include "platform/core/ByteReader.h"
 #include "platform/core/Error.h"
@@ -28,7 +30,7 @@ namespace Kelvox::Fuzz {
 
 namespace fs = std::filesystem;
 
-enum class LocalFile : uint8_t { Preferences, DownloadTable, PackageArchive, Count };
+enum class LocalFile : uint8_t { Preferences, DownloadTable, PackageArchive, KeyStore, Count };
 
 inline fs::path BadFileOf(const fs::path& file) { return file.string() + ".bad"; }
 
@@ -168,6 +170,43 @@ inline Failure CheckPackageArchive(const fs::path& folder, std::span<const uint8
   return std::nullopt;
 }
 
+// ---- The keystore
+
+inline Failure CheckKeyStore(const fs::path& folder, std::span<const uint8_t> contents) {
+  constexpr std::string_view alias = "fuzz-added";
+  constexpr size_t header = 8 + 2;
+  const fs::path file = folder / Platform::KeyStore::kFileName;
+  WriteWholeFile(file, contents);
+  Platform::KeyStore keys(file);
+  if (contents.size() > Platform::KeyStore::kMaxFileBytes) {
+    try {
+      keys.ContainsAlias(alias);
+      return "an oversized keystore was read";
+    } catch (const Platform::Error& error) {
+      if (error.Kind() != Platform::ErrorKind::Io) throw;
+      return std::ranges::equal(ReadWholeFile(file), contents) ? std::nullopt : Failure("an oversized file changed");
+    }
+  }
+  Platform::LogCapture log;
+  const bool had = keys.ContainsAlias(alias);
+  bool setAside = false;
+  if (Failure failure = CheckSetAside(file, contents, log, setAside)) return failure;
+  if (setAside) return had ? Failure("a file set aside still gave a key") : std::nullopt;
+  const size_t count = Platform::ByteReader(contents).U16(8);
+  if (!had && count == Platform::KeyStore::kMaxEntries) return std::nullopt;
+  keys.CreateAesGcmKey(alias);
+  const std::vector<uint8_t> saved = ReadWholeFile(file);
+  const size_t added = had ? 0 : 1 + alias.size() + Platform::KeyStore::kKeySize;
+  if (saved.size() != contents.size() + added) return "a save changed the size of the keys kept";
+  if (Platform::ByteReader(saved).U16(8) != count + (had ? 0 : 1)) return "a save counted the keys wrongly";
+  if (!had && !std::ranges::equal(std::span(saved).subspan(header, contents.size() - header),
+                                  contents.subspan(header))) {
+    return "a save changed the keys it kept";
+  }
+  if (!keys.ContainsAlias(alias) || fs::exists(BadFileOf(file))) return "the saved keystore was not taken again";
+  return std::nullopt;
+}
+
 inline Failure CheckLocalFile(std::span<const uint8_t> data) {
   static const ScratchFolder scratch("kelvox-fuzz-local-files");
   if (data.empty()) return std::nullopt;
@@ -177,6 +216,7 @@ inline Failure CheckLocalFile(std::span<const uint8_t> data) {
     switch (static_cast<LocalFile>(data[0] % static_cast<uint8_t>(LocalFile::Count))) {
       case LocalFile::Preferences: return CheckPreferences(scratch.Path(), contents);
       case LocalFile::DownloadTable: return CheckDownloadTable(scratch.Path(), contents);
+      case LocalFile::KeyStore: return CheckKeyStore(scratch.Path(), contents);
       default: return CheckPackageArchive(scratch.Path(), contents);
     }
   } catch (const std::exception& error) {

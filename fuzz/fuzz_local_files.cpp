@@ -1,5 +1,5 @@
-// Fuzzes the readers of the files the client keeps (preferences, the download table, package archives) on
-// fuzzed contents, with a save and a second load after each.
+// Fuzzes the readers of the files the client keeps (preferences, the download table, package archives, the
+// keystore) on fuzzed contents, with a save and a second load after each.
 
 #include "LocalFilesFuzz.h"
 

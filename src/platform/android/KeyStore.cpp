@@ -22,8 +22,8 @@ namespace {
 // The file: the magic, a uint16 count of entries, then per entry a uint8 alias length, the alias and the key's
 // kKeySize bytes. Little-endian, like every format of ours.
 constexpr std::string_view kMagic = "KVKEYS1\n";
-constexpr size_t kMaxEntries = 256;
-constexpr size_t kMaxFileBytes = kMagic.size() + 2 + kMaxEntries * (1 + KeyStore::kMaxAliasBytes + KeyStore::kKeySize);
+static_assert(KeyStore::kMaxFileBytes ==
+              kMagic.size() + 2 + KeyStore::kMaxEntries * (1 + KeyStore::kMaxAliasBytes + KeyStore::kKeySize));
 
 struct Entry {
   std::string alias;
@@ -45,6 +45,7 @@ std::vector<Entry> Decode(std::span<const uint8_t> bytes) {
     size_t offset = kMagic.size();
     const size_t count = reader.U16(offset);
     offset += 2;
+    if (count > KeyStore::kMaxEntries) throw Error(ErrorKind::InvalidData, "The keystore file holds too many keys.");
     std::vector<Entry> entries;
     for (size_t i = 0; i < count; ++i) {
       const size_t length = reader.U8(offset);
@@ -83,7 +84,7 @@ SecretBytes Encode(const std::vector<Entry>& entries) {
 }
 
 std::vector<Entry> Load(const std::filesystem::path& file) {
-  const std::optional<SecretBytes> bytes = PrivateFile::Read(file, kMaxFileBytes);
+  const std::optional<SecretBytes> bytes = PrivateFile::Read(file, KeyStore::kMaxFileBytes);
   if (!bytes) return {};
   try {
     return Decode(bytes->Data());

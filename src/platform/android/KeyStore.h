@@ -21,6 +21,9 @@ class KeyStore {
   static constexpr std::string_view kBadSuffix = ".bad";
   static constexpr size_t kKeySize = 32;
   static constexpr size_t kMaxAliasBytes = 255;
+  static constexpr size_t kMaxEntries = 256;
+  // The magic, the count and kMaxEntries of the longest entries; a larger file cannot be read (Error(Io)).
+  static constexpr size_t kMaxFileBytes = 8 + 2 + kMaxEntries * (1 + kMaxAliasBytes + kKeySize);
 
   explicit KeyStore(std::filesystem::path file) : file_(std::move(file)) {}
 
