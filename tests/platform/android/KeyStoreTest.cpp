@@ -68,6 +68,7 @@ TEST_F(KeyStoreTest, KeysLiveInAPrivateFileAndOpenAfterARestart) {
   EXPECT_EQ(ReadFile(File()).find("attack"), std::string::npos);
 
   Start(AndroidOptions());
+  Get<AndroidBridge>().SetActivityAttached(false);  // the keystore is the system's, not the activity's
   EXPECT_EQ(Keys().Open("first", a, BytesOf("host\nana")).View(), "attack at dawn");
   EXPECT_EQ(KindOf([&] { Keys().Open("second", a, BytesOf("host\nana")); }), ErrorKind::Crypto);
   EXPECT_EQ(KindOf([&] { Keys().Open("first", a, BytesOf("host\nane")); }), ErrorKind::Crypto);
