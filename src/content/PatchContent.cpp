@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 
+#include "content/PatchTravelContent.h"
 #include "platform/app/Application.h"
 #include "platform/assets/AssetNames.h"
 #include "platform/assets/AssetPacks.h"
@@ -48,6 +49,10 @@ Platform::Signal<>& Changed() {
   static Platform::Signal<> signal;
   return signal;
 }
+
+// World travel, below this library, reads its map catalog and the world pack's scenes through this loader from
+// start-up on: every program linking the loader links this unit.
+[[maybe_unused]] const bool travelContentRegistered = (PatchTravelContent::Register(), true);
 
 void Unmount(std::shared_ptr<AssetPack>& pack) {
   if (pack) pack->Unload(true);
