@@ -166,6 +166,12 @@ class OnlineWorldTravelTest : public Network::Testing::CatalogFixture {
   bool RunUntilLoaded(const std::string& scene) {
     return runtime_->RunUntil([&] { return Scenes().ActiveScene().Name() == scene; }, Patience);
   }
+  // In the world, then carried to a scene that has no panel, loaded: the carrier waits from here on.
+  void ArriveWithoutPanel() {
+    EnterWorld();
+    ASSERT_TRUE(Begin(MapNamed(NoPanel)));
+    ASSERT_TRUE(RunUntilLoaded(NoPanel));
+  }
 
   DevServer::LoopbackAddress address_;
   // The session's own clock: its network task moves it when it idles, which must not move the runtime's.
@@ -218,9 +224,7 @@ TEST_F(OnlineWorldTravelTest, CarriesTheLiveSessionIntoTheNewScenesPanel) {
 }
 
 TEST_F(OnlineWorldTravelTest, APanelThatComesWithinTheWaitIsAdopted) {
-  EnterWorld();
-  ASSERT_TRUE(Begin(MapNamed(NoPanel)));
-  ASSERT_TRUE(RunUntilLoaded(NoPanel));
+  ASSERT_NO_FATAL_FAILURE(ArriveWithoutPanel());
   Frames(1, 14.5);
   ASSERT_NE(Carrier(), nullptr);
 
@@ -233,9 +237,7 @@ TEST_F(OnlineWorldTravelTest, APanelThatComesWithinTheWaitIsAdopted) {
 }
 
 TEST_F(OnlineWorldTravelTest, NoPanelWithinFifteenSecondsOfRealTimeStopsTheSession) {
-  EnterWorld();
-  ASSERT_TRUE(Begin(MapNamed(NoPanel)));
-  ASSERT_TRUE(RunUntilLoaded(NoPanel));
+  ASSERT_NO_FATAL_FAILURE(ArriveWithoutPanel());
   Frames(1, 14.9);
   EXPECT_NE(Carrier(), nullptr);
   EXPECT_EQ(TransferLines(), std::vector<Platform::LogLine>{});
@@ -249,9 +251,7 @@ TEST_F(OnlineWorldTravelTest, NoPanelWithinFifteenSecondsOfRealTimeStopsTheSessi
 }
 
 TEST_F(OnlineWorldTravelTest, ACarrierDestroyedOnTheWayStopsTheSession) {
-  EnterWorld();
-  ASSERT_TRUE(Begin(MapNamed(NoPanel)));
-  ASSERT_TRUE(RunUntilLoaded(NoPanel));
+  ASSERT_NO_FATAL_FAILURE(ArriveWithoutPanel());
   Carrier()->Destroy();
   Frames(1);
   EXPECT_EQ(Carrier(), nullptr);
