@@ -1,7 +1,12 @@
+#include "protocol/OnlineWorldTravel.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -10,7 +15,6 @@
 #include "platform/core/Error.h"
 #include "platform/core/Log.h"
 #include "platform/text/IgnoreCase.h"
-#include "protocol/OnlineWorldTravel.h"
 #include "protocol/TravelContentSource.h"
 
 namespace Kelvox::Network {
