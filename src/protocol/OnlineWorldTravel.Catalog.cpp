@@ -11,10 +11,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/assets/AssetNames.h"
 #include "platform/core/Error.h"
 #include "platform/core/Log.h"
 #include "platform/text/IgnoreCase.h"
+#include "platform/text/LowerCase.h"
 #include "protocol/TravelContentSource.h"
 
 namespace Kelvox::Network {
@@ -160,9 +160,8 @@ std::optional<MapEntry> OnlineWorldTravel::Find(Platform::Vec2Int point, std::st
 }
 
 std::string_view OnlineWorldTravel::SceneNameFor(std::string_view mapName) {
-  // The keys are lower-case ASCII, so comparing ignoring ASCII case is comparing the lower-cased name.
-  const auto alias = std::ranges::find_if(
-      kAliases, [&](const auto& pair) { return Platform::AssetNames::EqualsIgnoreAsciiCase(pair.first, mapName); });
+  const std::string lower = Platform::Text::ToLowerInvariant(mapName);
+  const auto alias = std::ranges::find_if(kAliases, [&](const auto& pair) { return pair.first == lower; });
   return alias != kAliases.end() ? alias->second : mapName;
 }
 
