@@ -4,6 +4,7 @@
 // which owns nothing and answers every query with "nothing". The statics judge item numbers from fixed ranges
 // and the item catalog, so they answer the same whichever inventory exists.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <iterator>
