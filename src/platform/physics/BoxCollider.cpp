@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/assets/JsonRecord.h"
+#include "platform/physics/SweepGeometry.h"
 #include "platform/scene/SceneObject.h"
 
 namespace Kelvox::Platform {
@@ -69,6 +70,47 @@ std::optional<Collider::Entry> BoxCollider::Cast(const Ray& ray, float maxDistan
   const Vec3 scaled{scale.x != 0 ? localNormal.x / scale.x : 0, scale.y != 0 ? localNormal.y / scale.y : 0,
                     scale.z != 0 ? localNormal.z / scale.z : 0};
   return Entry{enter, (object.Rotation() * scaled).Normalized()};
+}
+
+std::optional<Collider::Entry> BoxCollider::Sweep(const Ray& ray, float radius, float maxDistance) const {
+  // In the box's turned frame lengths are kept, so the sphere stays a sphere and distances carry over.
+  const SceneObject& object = Object();
+  const Quat rotation = object.Rotation();
+  const Quat inverse = rotation.Inverse();
+  const Vec3 scaled = Vec3::Scale(size_ * 0.5f, object.LossyScale());
+  const Vec3 half{std::fabs(scaled.x), std::fabs(scaled.y), std::fabs(scaled.z)};
+  const Vec3 origin = inverse * (ray.origin - object.TransformPoint(center_));
+  const Vec3 direction = inverse * ray.direction;
+  const auto nearest = [&](Vec3 p) { return Vec3::Min(Vec3::Max(p, -half), half); };
+  if ((nearest(origin) - origin).SqrMagnitude() <= radius * radius) return std::nullopt;
+
+  const Vec3 grown = half + Vec3::One() * radius;
+  const auto span = SweepGeometry::ClipToBox(origin, direction, -grown, grown, maxDistance);
+  if (!span) return std::nullopt;
+  float distance = span->enter;
+  const Vec3 entry = origin + direction * distance;
+  const int outside = (std::fabs(entry.x) > half.x) + (std::fabs(entry.y) > half.y) + (std::fabs(entry.z) > half.z);
+  if (outside >= 2) {
+    // The grown box was entered beside an edge or a corner, where the rounded shape lies further in: the first
+    // contact is with one of the twelve edges (their corners included), if any.
+    std::optional<float> best;
+    for (int axis = 0; axis < 3; ++axis) {
+      for (int corner = 0; corner < 4; ++corner) {
+        const float s1 = (corner & 1) != 0 ? 1.0f : -1.0f;
+        const float s2 = (corner & 2) != 0 ? 1.0f : -1.0f;
+        const Vec3 a = axis == 0   ? Vec3{-half.x, s1 * half.y, s2 * half.z}
+                       : axis == 1 ? Vec3{s1 * half.x, -half.y, s2 * half.z}
+                                   : Vec3{s1 * half.x, s2 * half.y, -half.z};
+        const Vec3 b = axis == 0 ? Vec3{half.x, a.y, a.z} : axis == 1 ? Vec3{a.x, half.y, a.z} : Vec3{a.x, a.y, half.z};
+        const auto reach = SweepGeometry::ReachSegment(origin, direction, a, b, radius);
+        if (reach && (!best || *reach < *best)) best = reach;
+      }
+    }
+    if (!best || *best > maxDistance) return std::nullopt;
+    distance = *best;
+  }
+  const Vec3 centre = origin + direction * distance;
+  return Entry{distance, (rotation * (centre - nearest(centre))).Normalized()};
 }
 
 }  // namespace Kelvox::Platform

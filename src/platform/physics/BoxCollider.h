@@ -27,6 +27,9 @@ class BoxCollider : public Collider {
 
   Bounds WorldBounds() const override;
   std::optional<Entry> Cast(const Ray& ray, float maxDistance) const override;
+  // Against the box posed by the object's rotation and lossy scale (a box under a sheared parent chain is taken
+  // without its shear).
+  std::optional<Entry> Sweep(const Ray& ray, float radius, float maxDistance) const override;
 
  private:
   Vec3 center_{};

@@ -1,6 +1,7 @@
 #pragma once
 // A shape casts can hit. A trigger is hit only by casts that ask for triggers; a disabled collider, or one on an
-// inactive object, is never hit. Shapes answer a ray in world space with the distance and normal of its entry.
+// inactive object, is never hit. Shapes answer a ray, or a sphere moved along one, in world space with the distance
+// and normal of the first contact.
 
 #include <optional>
 
@@ -26,6 +27,10 @@ class Collider : public Component {
   virtual Bounds WorldBounds() const = 0;
   // Where a ray with a unit direction enters the shape within maxDistance; a ray that starts inside does not hit.
   virtual std::optional<Entry> Cast(const Ray& ray, float maxDistance) const = 0;
+  // Where a sphere of a positive radius, its centre moving along a ray with a unit direction, first touches the
+  // shape within maxDistance; the normal points from the contact to the centre. A sphere that already touches the
+  // shape at the ray's origin does not hit it, as a ray that starts inside does not.
+  virtual std::optional<Entry> Sweep(const Ray& ray, float radius, float maxDistance) const = 0;
   // A ray cast against this collider alone, triggers included; the same rules as the physics world's otherwise.
   bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance);
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/physics/SweepGeometry.h"
 #include "platform/scene/SceneObject.h"
 
 namespace Kelvox::Platform {
@@ -66,6 +67,57 @@ std::optional<Collider::Entry> MeshCollider::Cast(const Ray& ray, float maxDista
   if (!found) return std::nullopt;
   // Normals follow the inverse transpose: undo the scale, then turn.
   return Entry{best, (rotation * Vec3::Scale(unscale, bestNormal)).Normalized()};
+}
+
+std::optional<Collider::Entry> MeshCollider::Sweep(const Ray& ray, float radius, float maxDistance) const {
+  if (!mesh_) return std::nullopt;
+  Bounds reach = WorldBounds();
+  reach.Expand(2 * radius);
+  if (!SweepGeometry::ClipToBox(ray.origin, ray.direction, reach.Min(), reach.Max(), maxDistance)) {
+    return std::nullopt;
+  }
+  // A scaled mesh would turn the sphere into an ellipsoid in its own space, so the triangles go to the world.
+  const SceneObject& object = Object();
+  const Quat rotation = object.Rotation();
+  const Vec3 scale = object.LossyScale();
+  const Vec3 position = object.Position();
+  const auto world = [&](Vec3 local) { return position + rotation * Vec3::Scale(scale, local); };
+  const auto& vertices = mesh_.Get()->Vertices();
+  const auto& triangles = mesh_.Get()->Triangles();
+  std::optional<float> best;
+  Vec3 bestNormal{};
+  const float radius2 = radius * radius;
+  for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
+    const Vec3 a = world(vertices[triangles[t]]);
+    const Vec3 b = world(vertices[triangles[t + 1]]);
+    const Vec3 c = world(vertices[triangles[t + 2]]);
+    const Vec3 n = Vec3::Cross(b - a, c - a).Normalized();
+    if (n == Vec3::Zero()) continue;
+    const float height = Vec3::Dot(ray.origin - a, n);
+    if (!(height > 0)) continue;  // behind the triangle or in its plane
+    if (height <= radius &&
+        (SweepGeometry::ClosestOnTriangle(ray.origin, a, b, c, n) - ray.origin).SqrMagnitude() <= radius2) {
+      return std::nullopt;
+    }
+    std::optional<float> contact;
+    const float approach = -Vec3::Dot(ray.direction, n);
+    if (approach > 0) {
+      const float face = (height - radius) / approach;
+      if (face >= 0 && SweepGeometry::InsideTriangle(ray.GetPoint(face) - n * radius, a, b, c, n)) contact = face;
+    }
+    if (!contact) {
+      for (const auto& [from, to] : {std::pair{a, b}, std::pair{b, c}, std::pair{c, a}}) {
+        const auto edge = SweepGeometry::ReachSegment(ray.origin, ray.direction, from, to, radius);
+        if (edge && (!contact || *edge < *contact)) contact = edge;
+      }
+    }
+    if (!contact || *contact > maxDistance || (best && *contact >= *best)) continue;
+    best = contact;
+    const Vec3 centre = ray.GetPoint(*contact);
+    bestNormal = (centre - SweepGeometry::ClosestOnTriangle(centre, a, b, c, n)).Normalized();
+  }
+  if (!best) return std::nullopt;
+  return Entry{*best, bestNormal};
 }
 
 }  // namespace Kelvox::Platform

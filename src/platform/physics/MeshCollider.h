@@ -1,6 +1,7 @@
 #pragma once
 // A collider made of a mesh's triangles, posed by its object. Triangles are one-sided: a ray hits one only from
-// the side its normal, Cross(B − A, C − A), points to. The pose is read at each query.
+// the side its normal, Cross(B − A, C − A), points to, and a sphere only while its centre starts on that side (its
+// edges and corners included). The pose is read at each query.
 
 #include "platform/assets/AssetRef.h"
 #include "platform/physics/Collider.h"
@@ -19,6 +20,8 @@ class MeshCollider : public Collider {
   // Empty at the object's position without a mesh.
   Bounds WorldBounds() const override;
   std::optional<Entry> Cast(const Ray& ray, float maxDistance) const override;
+  // A sphere touching any triangle at the origin counts as starting inside the mesh.
+  std::optional<Entry> Sweep(const Ray& ray, float radius, float maxDistance) const override;
 
  private:
   AssetRef<Mesh> mesh_;

@@ -12,6 +12,8 @@ namespace Kelvox::Platform {
 
 class Terrain : public Collider {
  public:
+  static constexpr int kBlockCells = 8;
+
   // Error(Argument) for a resolution below 2, a size that is not positive and finite, or heights that are not
   // resolution × resolution finite values (row after row, row = z sample).
   Terrain(int resolution, Vec3 size, std::vector<float> heights);
@@ -33,10 +35,28 @@ class Terrain : public Collider {
 
   Bounds WorldBounds() const override;
   std::optional<Entry> Cast(const Ray& ray, float maxDistance) const override;
+  // Exact on planar cells and, through the tangent point found on the bilinear surface, within a hundredth on smooth
+  // ground; a touch shallower than a few hundredths between two march steps can be passed by.
+  std::optional<Entry> Sweep(const Ray& ray, float radius, float maxDistance) const override;
 
  private:
+  // The cell under a local point (clamped to the field) and the fractions within it.
+  struct Cell {
+    const float* near;
+    const float* far;
+    float fu;
+    float fv;
+  };
+  Cell CellAt(float x, float z) const;
   float SampleLocal(float x, float z) const;
+  // The height with its slope along x and z; the slope is 0 across the field's edges, where heights are held.
+  float SampleLocalSlope(float x, float z, float& slopeX, float& slopeZ) const;
   Vec3 NormalAt(float x, float z) const;
+  // The highest local height of the blocks under a local rectangle: an upper bound of the ground there.
+  float HighestIn(float x0, float z0, float x1, float z1) const;
+  // How high the ground reaches into a sphere of the given local centre: the highest h(q) + √(r² − |q − c|²) over
+  // the points q of the ground found under it (−∞ when none lies under it), with the best point.
+  float Reach(Vec3 centre, float radius, Vec3& contact) const;
 
   int resolution_;
   Vec3 size_;
@@ -45,6 +65,8 @@ class Terrain : public Collider {
   float samplesPerUnitZ_ = 1;
   float lowest_ = 0;
   float highest_ = 0;
+  int blocksPerSide_ = 1;
+  std::vector<float> blockHighest_;  // per square of kBlockCells × kBlockCells cells, for skipping clear ground
   bool drawHeightmap_ = true;
 };
 

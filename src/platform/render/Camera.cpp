@@ -4,8 +4,12 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/app/Screen.h"
 #include "platform/assets/JsonRecord.h"
+#include "platform/core/Quat.h"
 #include "platform/scene/Ref.h"
+#include "platform/scene/Runtime.h"
+#include "platform/scene/SceneObject.h"
 
 namespace Kelvox::Platform {
 
@@ -19,6 +23,7 @@ std::vector<Ref<Camera>>& WokenCameras() {
 }
 
 bool ValidFieldOfView(float degrees) { return std::isfinite(degrees) && degrees > 0 && degrees < 180; }
+bool PositiveFinite(float v) { return std::isfinite(v) && v > 0; }
 
 }  // namespace
 
@@ -26,6 +31,10 @@ Camera::Fields Camera::ReadFields(const JsonRecord& record) {
   Fields fields;
   const float fieldOfView = record.Float("fieldOfView", fields.fieldOfView);
   if (ValidFieldOfView(fieldOfView)) fields.fieldOfView = fieldOfView;
+  const float nearClipPlane = record.Float("nearClipPlane", fields.nearClipPlane);
+  if (PositiveFinite(nearClipPlane)) fields.nearClipPlane = nearClipPlane;
+  const float orthographicSize = record.Float("orthographicSize", fields.orthographicSize);
+  if (PositiveFinite(orthographicSize)) fields.orthographicSize = orthographicSize;
   fields.orthographic = record.Bool("orthographic", fields.orthographic);
   fields.main = record.Bool("main", fields.main);
   return fields;
@@ -41,6 +50,30 @@ Camera* Camera::Main() {
 
 void Camera::SetFieldOfView(float degrees) {
   if (ValidFieldOfView(degrees)) fields_.fieldOfView = degrees;
+}
+
+void Camera::SetNearClipPlane(float distance) {
+  if (PositiveFinite(distance)) fields_.nearClipPlane = distance;
+}
+
+void Camera::SetOrthographicSize(float halfHeight) {
+  if (PositiveFinite(halfHeight)) fields_.orthographicSize = halfHeight;
+}
+
+Ray Camera::ScreenPointToRay(Vec2 screen) const {
+  const Screen& display = Runtime::Current().Get<Screen>();
+  const float width = static_cast<float>(std::max(display.Width(), 1));
+  const float height = static_cast<float>(std::max(display.Height(), 1));
+  // The point's place in the view from −1 to 1 on each axis, then on the near plane in the camera's own frame.
+  const float x = 2 * screen.x / width - 1;
+  const float y = 2 * screen.y / height - 1;
+  const float halfHeight = fields_.orthographic ? fields_.orthographicSize
+                                                : std::tan(Quat::Radians(fields_.fieldOfView) / 2) * fields_.nearClipPlane;
+  const Vec3 onNear{x * halfHeight * width / height, y * halfHeight, fields_.nearClipPlane};
+  const SceneObject& object = Object();
+  const Quat rotation = object.Rotation();
+  const Vec3 start = object.Position() + rotation * onNear;
+  return Ray(start, fields_.orthographic ? rotation * Vec3::Forward() : rotation * onNear);
 }
 
 void Camera::Awake() {
