@@ -50,35 +50,34 @@ Terrain::Terrain(int resolution, Vec3 size, std::vector<float> heights)
   }
 }
 
-Terrain::Cell Terrain::CellAt(float x, float z) const {
+float Terrain::SampleLocal(float x, float z) const {
   const float last = static_cast<float>(resolution_ - 1);
   const float u = std::isfinite(x) ? std::clamp(x * samplesPerUnitX_, 0.0f, last) : 0.0f;
   const float v = std::isfinite(z) ? std::clamp(z * samplesPerUnitZ_, 0.0f, last) : 0.0f;
   const int i = std::min(static_cast<int>(u), resolution_ - 2);
   const int j = std::min(static_cast<int>(v), resolution_ - 2);
+  const float fu = u - static_cast<float>(i);
+  const float fv = v - static_cast<float>(j);
   const size_t row = static_cast<size_t>(j) * static_cast<size_t>(resolution_);
   const float* near = heights_.data() + row + static_cast<size_t>(i);
-  return Cell{near, near + resolution_, u - static_cast<float>(i), v - static_cast<float>(j)};
+  const float* far = near + resolution_;
+  const float h0 = near[0] + (near[1] - near[0]) * fu;
+  const float h1 = far[0] + (far[1] - far[0]) * fu;
+  return (h0 + (h1 - h0) * fv) * size_.y;
 }
 
-float Terrain::SampleLocal(float x, float z) const {
-  const Cell cell = CellAt(x, z);
-  const float h0 = cell.near[0] + (cell.near[1] - cell.near[0]) * cell.fu;
-  const float h1 = cell.far[0] + (cell.far[1] - cell.far[0]) * cell.fu;
-  return (h0 + (h1 - h0) * cell.fv) * size_.y;
+float Terrain::Sample(int i, int j) const {
+  return heights_[static_cast<size_t>(j) * static_cast<size_t>(resolution_) + static_cast<size_t>(i)] * size_.y;
 }
 
-float Terrain::SampleLocalSlope(float x, float z, float& slopeX, float& slopeZ) const {
-  const Cell cell = CellAt(x, z);
-  const float nearRise = cell.near[1] - cell.near[0];
-  const float farRise = cell.far[1] - cell.far[0];
-  const float h0 = cell.near[0] + nearRise * cell.fu;
-  const float h1 = cell.far[0] + farRise * cell.fu;
-  const bool overX = x >= 0 && x <= size_.x;
-  const bool overZ = z >= 0 && z <= size_.z;
-  slopeX = overX ? (nearRise + (farRise - nearRise) * cell.fv) * size_.y * samplesPerUnitX_ : 0;
-  slopeZ = overZ ? (h1 - h0) * size_.y * samplesPerUnitZ_ : 0;
-  return (h0 + (h1 - h0) * cell.fv) * size_.y;
+float Terrain::SampleHeight(Vec3 world) const {
+  const Vec3 origin = Object().Position();
+  return SampleLocal(world.x - origin.x, world.z - origin.z);
+}
+
+bool Terrain::Covers(Vec3 world) const {
+  const Vec3 local = world - Object().Position();
+  return local.x >= 0 && local.x <= size_.x && local.z >= 0 && local.z <= size_.z;
 }
 
 float Terrain::HighestIn(float x0, float z0, float x1, float z1) const {
@@ -98,52 +97,75 @@ float Terrain::HighestIn(float x0, float z0, float x1, float z1) const {
 }
 
 float Terrain::Reach(Vec3 centre, float radius, Vec3& contact) const {
-  float best = -std::numeric_limits<float>::infinity();
+  // The highest point over the disc lies at a sample, on a grid line between two samples, or inside a cell; on
+  // each the best place has a closed form or a short walk, so the whole answer is exact on the bilinear ground.
   const float radius2 = radius * radius;
-  const auto consider = [&](float x, float z) {
-    x = std::clamp(x, 0.0f, size_.x);
-    z = std::clamp(z, 0.0f, size_.z);
-    const float dx = x - centre.x;
-    const float dz = z - centre.z;
-    const float d2 = dx * dx + dz * dz;
+  const float x0 = std::max(centre.x - radius, 0.0f), x1 = std::min(centre.x + radius, size_.x);
+  const float z0 = std::max(centre.z - radius, 0.0f), z1 = std::min(centre.z + radius, size_.z);
+  float best = -std::numeric_limits<float>::infinity();
+  if (!(x0 <= x1 && z0 <= z1)) return best;
+  const float dx = size_.x / static_cast<float>(resolution_ - 1);
+  const float dz = size_.z / static_cast<float>(resolution_ - 1);
+  const auto index = [this](float at, float side) {
+    return std::clamp(static_cast<int>(std::floor(at / side)), 0, resolution_ - 2);
+  };
+  const int i0 = index(x0, dx), i1 = index(x1, dx);
+  const int j0 = index(z0, dz), j1 = index(z1, dz);
+  const auto consider = [&](float x, float z, float h) {
+    const float d2 = (x - centre.x) * (x - centre.x) + (z - centre.z) * (z - centre.z);
     if (!(d2 <= radius2)) return;
-    const float h = SampleLocal(x, z);
     const float reach = h + std::sqrt(radius2 - d2);
     if (reach > best) {
       best = reach;
       contact = {x, h, z};
     }
   };
-  consider(centre.x, centre.z);
-  // On a plane of slope g a sphere touches at r·g / √(1 + |g|²) from its centre; taking the slope at the last
-  // estimate walks to the tangent point of a curved cell.
-  float x = std::clamp(centre.x, 0.0f, size_.x);
-  float z = std::clamp(centre.z, 0.0f, size_.z);
-  for (int round = 0; round < 4; ++round) {
-    float slopeX = 0, slopeZ = 0;
-    SampleLocalSlope(x, z, slopeX, slopeZ);
-    const float scale = radius / std::sqrt(1 + slopeX * slopeX + slopeZ * slopeZ);
-    x = centre.x + slopeX * scale;
-    z = centre.z + slopeZ * scale;
-    consider(x, z);
+  // Along a line the ground is straight: with slope s a circle of half-width ρ peaks at ρ·s / √(1 + s²).
+  const auto alongLine = [&](float across, float start, float side, float from, float to, float centreAlong) {
+    if (std::fabs(across) > radius) return std::pair{0.0f, false};
+    const float half = std::sqrt(radius2 - across * across);
+    const float slope = (to - from) / side;
+    const float best = centreAlong + half * slope / std::sqrt(1 + slope * slope);
+    return std::pair{std::clamp(best, std::max(start, centreAlong - half), std::min(start + side, centreAlong + half)),
+                     true};
+  };
+  for (int j = j0; j <= j1 + 1; ++j) {
+    for (int i = i0; i <= i1 + 1; ++i) {
+      const float x = static_cast<float>(i) * dx;
+      const float z = static_cast<float>(j) * dz;
+      consider(x, z, Sample(i, j));
+      if (j <= j1) {
+        const auto [at, crosses] = alongLine(x - centre.x, z, dz, Sample(i, j), Sample(i, j + 1), centre.z);
+        if (crosses) consider(x, at, Sample(i, j) + (Sample(i, j + 1) - Sample(i, j)) * (at - z) / dz);
+      }
+      if (i <= i1) {
+        const auto [at, crosses] = alongLine(z - centre.z, x, dx, Sample(i, j), Sample(i + 1, j), centre.x);
+        if (crosses) consider(at, z, Sample(i, j) + (Sample(i + 1, j) - Sample(i, j)) * (at - x) / dx);
+      }
+    }
   }
-  // A ring guards against a tangent point the walk does not settle on, such as a ridge between two cells.
-  constexpr float kRing = 0.7071f;
-  for (const auto& [rx, rz] : {std::pair{1.0f, 0.0f}, {kRing, kRing}, {0.0f, 1.0f}, {-kRing, kRing}, {-1.0f, 0.0f},
-                              {-kRing, -kRing}, {0.0f, -1.0f}, {kRing, -kRing}}) {
-    consider(centre.x + rx * radius * 0.75f, centre.z + rz * radius * 0.75f);
+  // Inside a cell the tangent point satisfies q − c = r·∇h(q) / √(1 + |∇h(q)|²); walking that map settles on it
+  // where the cell bends less than the sphere. Where it leaves the cell, the best point is on the cell's border.
+  for (int j = j0; j <= j1; ++j) {
+    for (int i = i0; i <= i1; ++i) {
+      const float left = static_cast<float>(i) * dx;
+      const float bottom = static_cast<float>(j) * dz;
+      const float h00 = Sample(i, j), h10 = Sample(i + 1, j), h01 = Sample(i, j + 1), h11 = Sample(i + 1, j + 1);
+      const float twist = h11 - h10 - h01 + h00;
+      float u = std::clamp((centre.x - left) / dx, 0.0f, 1.0f);
+      float w = std::clamp((centre.z - bottom) / dz, 0.0f, 1.0f);
+      for (int step = 0; step < 6; ++step) {
+        const float slopeX = (h10 - h00 + twist * w) / dx;
+        const float slopeZ = (h01 - h00 + twist * u) / dz;
+        const float scale = radius / std::sqrt(1 + slopeX * slopeX + slopeZ * slopeZ);
+        u = (centre.x + slopeX * scale - left) / dx;
+        w = (centre.z + slopeZ * scale - bottom) / dz;
+        if (u < 0 || u > 1 || w < 0 || w > 1) break;
+        consider(left + u * dx, bottom + w * dz, h00 + (h10 - h00) * u + (h01 - h00) * w + twist * u * w);
+      }
+    }
   }
   return best;
-}
-
-float Terrain::SampleHeight(Vec3 world) const {
-  const Vec3 origin = Object().Position();
-  return SampleLocal(world.x - origin.x, world.z - origin.z);
-}
-
-bool Terrain::Covers(Vec3 world) const {
-  const Vec3 local = world - Object().Position();
-  return local.x >= 0 && local.x <= size_.x && local.z >= 0 && local.z <= size_.z;
 }
 
 Bounds Terrain::WorldBounds() const {

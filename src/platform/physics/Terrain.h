@@ -35,22 +35,15 @@ class Terrain : public Collider {
 
   Bounds WorldBounds() const override;
   std::optional<Entry> Cast(const Ray& ray, float maxDistance) const override;
-  // Exact on planar cells and, through the tangent point found on the bilinear surface, within a hundredth on smooth
-  // ground; a touch shallower than a few hundredths between two march steps can be passed by.
+  // The sphere marches in steps of half a cell or half its radius, whichever is shorter, over blocks whose ground
+  // stays below it at once; a touch then is found to a hundredth. A graze shallower than about a hundredth that
+  // begins and ends between two steps can be passed by.
   std::optional<Entry> Sweep(const Ray& ray, float radius, float maxDistance) const override;
 
  private:
-  // The cell under a local point (clamped to the field) and the fractions within it.
-  struct Cell {
-    const float* near;
-    const float* far;
-    float fu;
-    float fv;
-  };
-  Cell CellAt(float x, float z) const;
   float SampleLocal(float x, float z) const;
-  // The height with its slope along x and z; the slope is 0 across the field's edges, where heights are held.
-  float SampleLocalSlope(float x, float z, float& slopeX, float& slopeZ) const;
+  // Sample (i, j) in local height units.
+  float Sample(int i, int j) const;
   Vec3 NormalAt(float x, float z) const;
   // The highest local height of the blocks under a local rectangle: an upper bound of the ground there.
   float HighestIn(float x0, float z0, float x1, float z1) const;

@@ -171,19 +171,24 @@ float TouchDistanceByGrid(const Terrain& ground, Vec3 origin, Vec3 direction, fl
   return touching;
 }
 
-TEST_F(SphereCastTest, CurvedGroundIsMetWithinAHundredthOfTheTouch) {
-  // A 5 × 5 field with one raised sample and a ridge: cells that are not planes.
-  Terrain& ground = Ground(5, {0,   0,   0,   0,   0,   //
-                               0,   .1f, .05f, 0,  0,   //
-                               0,   .3f, .6f, .2f, 0,   //
-                               0,   .1f, .4f, .1f, 0,   //
-                               .1f, 0,   0,   0,   .2f});
+TEST_F(SphereCastTest, RoughGroundIsMetWithinAHundredthOfTheTouch) {
+  // 9 × 9 scattered heights up to 1.5 over 10 × 10: twisted cells, ridges and pits, steeper than any map.
+  std::vector<float> heights(81);
+  for (size_t k = 0; k < heights.size(); ++k) {
+    const float v = std::sin(static_cast<float>(k % 9) * 12.9898f + static_cast<float>(k / 9) * 78.233f) * 43758.5453f;
+    heights[k] = (v - std::floor(v)) * 0.15f;
+  }
+  Terrain& ground = Ground(9, heights);
   struct Case {
     Vec3 origin;
     Vec3 direction;
   } cases[] = {
-      {{5, 12, 5}, {0, -1, 0}},          {{4.1f, 12, 6.3f}, {0, -1, 0}},   {{0.2f, 3, 5}, {1, 0, 0}},
-      {{1, 8, 1}, Unit({0.4f, -1, 0.3f})}, {{9.5f, 3, 5.2f}, Unit({-1, -0.05f, 0.1f})}, {{3.3f, 10, 7.7f}, {0, -1, 0}},
+      // Both once landed late by 0.03 to 0.06, where the highest point under the sphere sits on a cell's border.
+      {{8.024882f, 4.360932f, 3.364889f}, {-0.554398f, -0.580745f, 0.596136f}},
+      {{1.219588f, 3.604106f, 3.876822f}, {0.896130f, -0.427346f, 0.119692f}},
+      {{5, 6, 5}, {0, -1, 0}},
+      {{0.5f, 1.1f, 6.3f}, {1, 0, 0}},
+      {{3.3f, 5, 7.7f}, Unit({0.2f, -1, -0.3f})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.origin.x << "," << c.origin.y << "," << c.origin.z);
