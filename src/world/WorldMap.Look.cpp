@@ -5,6 +5,7 @@
 #include "platform/core/Color.h"
 #include "platform/render/Camera.h"
 #include "platform/render/RenderSettings.h"
+#include "world/OriginalDungeonPortals.h"
 #include "world/OriginalMapAudio.h"
 #include "world/OriginalMapEffectsData.h"
 #include "world/WorldMap.h"
@@ -27,6 +28,7 @@ void WorldMap::ApplyDungeonLook() {
     camera->SetClearColor(Platform::Color::Black());
   }
   Platform::RenderSettings::SetFog(true, Platform::Color::Black(), DungeonFogStart, DungeonFogEnd);
+  Object().AddComponent<OriginalDungeonPortals>().Initialize(*this);
 }
 
 void WorldMap::StartFirstMap() {
