@@ -1,5 +1,6 @@
 // World map queries on a full map: 4 × 4 sectors of 256 units with 513 × 513 height fields and client masks, and a
-// server mask of 2048 × 2048 cells; bridge decks, water meshes, and the server mask's decoding against zlib alone.
+// server mask of 2048 × 2048 cells; bridge decks, water meshes, and the server mask's decoding against zlib alone;
+// the camera's sphere cast over the map with 200 colliders.
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -18,6 +19,8 @@
 #include "platform/assets/TextAsset.h"
 #include "platform/core/Gzip.h"
 #include "platform/core/MonotonicClock.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Terrain.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshFilter.h"
@@ -326,5 +329,77 @@ void BM_ServerMaskRawInflate(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * state.range(0) * state.range(0));
 }
 BENCHMARK(BM_ServerMaskRawInflate)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+// The map's 16 terrains and 20 decks, with crates and pillars to make 200 colliders, scattered along the walk.
+void AddCrates() {
+  static const bool added = [] {
+    Scene& scene = Map().runtime->Get<SceneManager>().ActiveScene();
+    std::mt19937 random(17);
+    std::uniform_real_distribution<float> coordinate(0, 1024), size(0.5f, 3);
+    for (int i = 0; i < 200 - kSectors * kSectors - kDecks; ++i) {
+      SceneObject& crate = scene.CreateObject("Crate");
+      crate.SetPosition({coordinate(random), 5, coordinate(random)});
+      crate.SetRotation(Quat::AngleAxis(coordinate(random), Vec3::Up()));
+      crate.AddComponent<BoxCollider>().SetSize({size(random), size(random) * 2, size(random)});
+    }
+    return true;
+  }();
+  (void)added;
+}
+
+struct CameraCast {
+  Vec3 pivot;
+  Vec3 direction;
+  float distance;
+};
+
+// Casts as the player's camera makes them: from a pivot `lift` above the ground along the walk, back along a yaw
+// and a pitch of 8 to 75 degrees, 5.4 to 35 units long.
+std::vector<CameraCast> CameraCasts(float lift) {
+  std::vector<CameraCast> casts;
+  std::mt19937 random(19);
+  std::uniform_real_distribution<float> yaw(0, 360), pitch(8, 75), distance(5.4f, 35);
+  const auto points = PathPoints();
+  for (size_t i = 0; i < 1 << 12; ++i) {
+    Vec3 pivot = points[(i * 16) % points.size()];
+    float ground = 0;
+    Map().plain->TryGetHeight(pivot, ground);
+    pivot.y = ground + lift;
+    const Quat rotation = Quat::AngleAxis(yaw(random), Vec3::Up()) * Quat::AngleAxis(pitch(random), Vec3::Right());
+    casts.push_back({pivot, rotation * Vec3::Back(), distance(random)});
+  }
+  return casts;
+}
+
+void SphereCasts(benchmark::State& state, const std::vector<CameraCast>& casts) {
+  AddCrates();
+  const PhysicsWorld world(Map().runtime->Get<SceneManager>().ActiveScene());
+  const LayerMask everyLayerButTwo = ~LayerMask::Of(2);
+  size_t i = 0;
+  int hits = 0;
+  for (auto _ : state) {
+    const CameraCast& cast = casts[i];
+    const auto hit = world.SphereCast(cast.pivot, 0.22f, cast.direction, cast.distance, everyLayerButTwo,
+                                      Triggers::Ignore);
+    hits += hit.has_value();
+    benchmark::DoNotOptimize(hit);
+    i = (i + 1) & (casts.size() - 1);
+  }
+  state.counters["hit share"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+}
+
+// On the bench map's rough ground (up to 5 units between neighbouring samples) most casts meet it soon.
+void BM_CameraSphereCastFromThePivot(benchmark::State& state) {
+  static const auto casts = CameraCasts(1);
+  SphereCasts(state, casts);
+}
+BENCHMARK(BM_CameraSphereCastFromThePivot)->Unit(benchmark::kMicrosecond);
+
+// Above the highest ground: the casts run their whole length over the height fields' blocks.
+void BM_CameraSphereCastOverClearGround(benchmark::State& state) {
+  static const auto casts = CameraCasts(6);
+  SphereCasts(state, casts);
+}
+BENCHMARK(BM_CameraSphereCastOverClearGround)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

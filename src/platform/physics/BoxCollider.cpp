@@ -1,5 +1,6 @@
 #include "platform/physics/BoxCollider.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -75,11 +76,16 @@ std::optional<Collider::Entry> BoxCollider::Cast(const Ray& ray, float maxDistan
 std::optional<Collider::Entry> BoxCollider::Sweep(const Ray& ray, float radius, float maxDistance) const {
   // In the box's turned frame lengths are kept, so the sphere stays a sphere and distances carry over.
   const SceneObject& object = Object();
-  const Quat rotation = object.Rotation();
-  const Quat inverse = rotation.Inverse();
   const Vec3 scaled = Vec3::Scale(size_ * 0.5f, object.LossyScale());
   const Vec3 half{std::fabs(scaled.x), std::fabs(scaled.y), std::fabs(scaled.z)};
-  const Vec3 origin = inverse * (ray.origin - object.TransformPoint(center_));
+  const Vec3 centre = object.TransformPoint(center_);
+  // Most boxes of a scene lie far from a cast: a sphere around the box rules them out before the turned frame.
+  const float along = std::clamp(Vec3::Dot(centre - ray.origin, ray.direction), 0.0f, maxDistance);
+  const float reach = half.Magnitude() + radius;
+  if ((ray.GetPoint(along) - centre).SqrMagnitude() > reach * reach) return std::nullopt;
+  const Quat rotation = object.Rotation();
+  const Quat inverse = rotation.Inverse();
+  const Vec3 origin = inverse * (ray.origin - centre);
   const Vec3 direction = inverse * ray.direction;
   const auto nearest = [&](Vec3 p) { return Vec3::Min(Vec3::Max(p, -half), half); };
   if ((nearest(origin) - origin).SqrMagnitude() <= radius * radius) return std::nullopt;
@@ -109,8 +115,8 @@ std::optional<Collider::Entry> BoxCollider::Sweep(const Ray& ray, float radius, 
     if (!best || *best > maxDistance) return std::nullopt;
     distance = *best;
   }
-  const Vec3 centre = origin + direction * distance;
-  return Entry{distance, (rotation * (centre - nearest(centre))).Normalized()};
+  const Vec3 contact = origin + direction * distance;
+  return Entry{distance, (rotation * (contact - nearest(contact))).Normalized()};
 }
 
 }  // namespace Kelvox::Platform

@@ -248,9 +248,10 @@ std::optional<Collider::Entry> Terrain::Sweep(const Ray& ray, float radius, floa
     }
     const float next = std::min(t + fine, span->leave);
     if (depth(next) >= 0) {
+      // Sixteen halvings of a step of at most half a cell leave far less than the hundredth asked for.
       float clear = t;
       float touching = next;
-      for (int n = 0; n < 24; ++n) {
+      for (int n = 0; n < 16; ++n) {
         const float mid = (clear + touching) / 2;
         (depth(mid) >= 0 ? touching : clear) = mid;
       }

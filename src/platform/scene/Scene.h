@@ -36,9 +36,7 @@ class Scene {
   template <class T>
   std::vector<T*> FindAll(bool includeInactive = false) const {
     std::vector<T*> found;
-    for (const SceneObject* root : roots_) {
-      for (T* match : root->GetComponentsInChildren<T>(includeInactive)) found.push_back(match);
-    }
+    for (const SceneObject* root : roots_) root->CollectInChildren(found, includeInactive);
     return found;
   }
   template <class T>

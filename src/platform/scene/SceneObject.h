@@ -129,8 +129,20 @@ class SceneObject : public RefTarget {
   template <class T>
   void CollectInChildren(std::vector<T*>& found, bool includeInactive) const {
     if (!includeInactive && !ActiveInHierarchy()) return;
-    for (T* match : GetComponents<T>()) found.push_back(match);
-    for (const SceneObject* child : children_) child->CollectInChildren(found, includeInactive);
+    CollectBelow(found, includeInactive);
+  }
+  // The same below an object already known to count; casts walk the whole scene this way, so it allocates
+  // nothing but the result and asks each child only for its own flag.
+  template <class T>
+  void CollectBelow(std::vector<T*>& found, bool includeInactive) const {
+    for (const auto& component : components_) {
+      if (auto* match = dynamic_cast<T*>(component.get()); match != nullptr && !component->destroyed_) {
+        found.push_back(match);
+      }
+    }
+    for (const SceneObject* child : children_) {
+      if (includeInactive || child->ActiveSelf()) child->CollectBelow(found, includeInactive);
+    }
   }
   std::unique_ptr<SceneObject> DetachChild(SceneObject& child);
 
