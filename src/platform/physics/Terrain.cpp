@@ -182,8 +182,11 @@ Vec3 Terrain::NormalAt(float x, float z) const {
 }
 
 std::optional<Collider::Entry> Terrain::Cast(const Ray& ray, float maxDistance) const {
-  // Clip the ray to the field's box, then march at half a sample and refine the crossing by bisection.
-  const Bounds box = WorldBounds();
+  // Clip the ray to the field's box, then march at half a sample and refine the crossing by bisection. The box
+  // is taller than the field, so a ray from above enters it above the ground even where the field is flat (a
+  // box of no height would put the entry on the ground itself, which reads as starting under it).
+  const Bounds field = WorldBounds();
+  const Bounds box = Bounds::MinMax(field.Min() - Vec3{0, 1, 0}, field.Max() + Vec3{0, 1, 0});
   const auto span = SweepGeometry::ClipToBox(ray.origin, ray.direction, box.Min(), box.Max(), maxDistance);
   if (!span) return std::nullopt;
   const float enter = span->enter;

@@ -73,6 +73,20 @@ TEST_F(TerrainTest, ARayStopsOnTheGroundAndTheControllerKeepsFeetOnIt) {
   EXPECT_NEAR(walker.Position().x, 60, 1e-5);
 }
 
+TEST_F(TerrainTest, ARayFromAboveHitsAFlatField) {
+  SceneObject& object = Get<SceneManager>().CreateObject("flat");
+  object.SetPosition({0, -1, 0});
+  Terrain& terrain = object.AddComponent<Terrain>(2, Vec3{10, 10, 10}, std::vector<float>(4, 0.1f));
+  const PhysicsWorld world(Get<SceneManager>().ActiveScene());
+  for (const Ray& ray : {Ray({5, 5, 5}, Vec3::Down()), Ray({1, 3, 1}, {1, -1, 0.5f})}) {
+    const auto hit = world.Raycast(ray, 100);
+    ASSERT_TRUE(hit) << ray.direction.x;
+    EXPECT_EQ(hit->collider, &terrain);
+    EXPECT_NEAR(hit->point.y, 0, 1e-4);
+  }
+  EXPECT_FALSE(world.Raycast(Ray({5, -0.5f, 5}, Vec3::Down()), 100)) << "from under the ground";
+}
+
 TEST_F(TerrainTest, MeshTrianglesAreHitFromTheirFrontOnlyAndFollowTheirObject) {
   SceneObject& object = Get<SceneManager>().CreateObject("deck");
   // Two triangles of the square [0, 2]²: the first faces up, the second (same place, reverse order) down.
