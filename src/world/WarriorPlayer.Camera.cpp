@@ -51,7 +51,9 @@ void WarriorPlayer::PlaceCamera(Platform::Camera& camera, float step) {
   const Vec3 pivot = Object().Position() + Vec3{0, ridingPony_ ? RidingPivotHeight : PivotHeight, 0};
   const Vec3 direction = rotation * Vec3::Back();
   float wanted = distance_;
-  const std::optional<Platform::RaycastHit> hit;  // camera collision comes with the sphere cast
+  const auto hit =
+      Platform::PhysicsWorld::Active().SphereCast(pivot, CameraRadius, direction, distance_, CastLayers,
+                                                  Platform::Triggers::Ignore);
   if (hit) wanted = std::max(hit->distance - CameraClearance, CameraNearest);
   if (wanted < cameraDistance_) {
     cameraDistance_ = wanted;
@@ -82,8 +84,8 @@ void WarriorPlayer::ClickGround(Platform::Vec2 screen) {
   Platform::Camera* camera = view_.Get();
   WorldMap* map = map_.Get();
   if (camera == nullptr || map == nullptr) return;
-  const std::optional<Platform::RaycastHit> hit;  // the click ray comes with the camera's screen ray
-  (void)screen;
+  const auto hit = Platform::PhysicsWorld::Active().Raycast(camera->ScreenPointToRay(screen), ClickDistance,
+                                                            CastLayers, Platform::Triggers::Ignore);
   if (!hit || !OnGroundOrDeck(*hit)) return;
   if (map->CanWalk(hit->point)) GoTo(hit->point, Reach);
 }

@@ -40,14 +40,16 @@ inline std::string ServerMaskBytes(int32_t width, int32_t height, const std::vec
   return out;
 }
 
-class MapFixture : public WorldFixture {
+// Over the plain world fixture, or over one that derives from it (the strike rig's).
+template <class Base = WorldFixture>
+class MapFixtureOf : public Base {
  protected:
   static Platform::AssetRef<Platform::TextAsset> Text(const std::string& name) {
     return Network::PatchContent::Load<Platform::TextAsset>(name);
   }
   // A flat terrain of side `size` at `position`, its local height `height`.
   Platform::Terrain& FlatTerrain(Vec3 position, float size, float height, Platform::SceneObject* parent) {
-    Platform::SceneObject& object = Scenes().ActiveScene().CreateObject("Terrain", parent);
+    Platform::SceneObject& object = this->Scenes().ActiveScene().CreateObject("Terrain", parent);
     object.SetPosition(position);
     return object.AddComponent<Platform::Terrain>(2, Vec3{size, 10, size},
                                                   std::vector<float>(4, height / 10));
@@ -62,7 +64,7 @@ class MapFixture : public WorldFixture {
     return sector;
   }
   WorldMap& MakeMap(const std::string& name = "kelvox_map_test") {
-    mapObject_ = &Scenes().CreateObject(name);
+    mapObject_ = &this->Scenes().CreateObject(name);
     map_ = &mapObject_->AddComponent<WorldMap>();
     return *map_;
   }
@@ -81,5 +83,7 @@ class MapFixture : public WorldFixture {
   Platform::SceneObject* mapObject_ = nullptr;
   WorldMap* map_ = nullptr;
 };
+
+using MapFixture = MapFixtureOf<>;
 
 }  // namespace Kelvox::World::Testing

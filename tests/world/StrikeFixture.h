@@ -4,6 +4,7 @@
 // A player object carries the model (animator and strike driver) as a child.
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,8 +55,9 @@ class StrikeFixture : public WorldFixture {
             {"effects", json::array({{{"name", "fx/spark"}, {"template", "fx/spark"}}})}};
   }
 
-  // Everything but the entries `skip` names.
-  void AdoptRig(const std::vector<std::string>& skip = {}, const std::string& file = "core.pack") {
+  // Everything but the entries `skip` names, and what `extra` adds.
+  void AdoptRig(const std::vector<std::string>& skip = {}, const std::string& file = "core.pack",
+                const std::function<void(Platform::PackWriter&)>& extra = {}) {
     const auto wanted = [&](const std::string& name) { return std::ranges::find(skip, name) == skip.end(); };
     AdoptCore([&](Platform::PackWriter& w) {
       const auto clip = [&](const std::string& name, double length, bool loop, json events = json::array()) {
@@ -115,6 +117,7 @@ class StrikeFixture : public WorldFixture {
       AddData(w, std::string(OriginalAudioData::ResourceName), OriginalAudioData::TypeName,
               {{"sounds", json::array({{{"key", "sound/first.wav"}, {"clip", "audio/first"}},
                                        {{"key", "sound/second.wav"}, {"clip", "audio/second"}}})}});
+      if (extra) extra(w);
     }, file);
   }
 
