@@ -52,7 +52,7 @@ class PlayerFixture : public MapFixtureOf<StrikeFixture> {
     std::vector<WorldMap::Sector> sectors;
     sectors.push_back(MakeSector({0, 0}, 256, -1, "player/mask"));
     map_->Configure("kelvox_map_test", Origin, 256, std::move(sectors), {});
-    Box("Bridge model", DeckCentre, {2, 0.4f, 2});
+    bridgeModel_ = &Box("Bridge model", DeckCentre, {2, 0.4f, 2});
     Box("Crate", CrateCentre, {2, 2, 2});
   }
 
@@ -96,6 +96,7 @@ class PlayerFixture : public MapFixtureOf<StrikeFixture> {
   WarriorPlayer* warrior_ = nullptr;
   WorldWalker* walker_ = nullptr;
   Platform::Camera* camera_ = nullptr;
+  Platform::BoxCollider* bridgeModel_ = nullptr;
 };
 
 }  // namespace Kelvox::World::Testing

@@ -77,13 +77,15 @@ class StrikeFixture : public WorldFixture {
       clip("clip/skill-base", 1.0, false);
       clip("clip/skill-grade", 2.0, false);
       clip("dance_1", 0.8, false);
+      clip("slap_hit", 0.8, false);
       clip("clip/cast", 1.0, false);
       json states = json::array({State("Locomotion", "clip/locomotion"),
                                  State("Sword Locomotion", "clip/sword-locomotion"),
                                  State("Fishing Locomotion", "clip/fishing-locomotion"),
                                  State("Basic Attack", "clip/basic"), State("Dead", "clip/dead"),
                                  State("Warrior Skill 7", "clip/skill-base"), State("Mounted Strike", "clip/dead"),
-                                 State("Warrior Emotion dance1", "dance_1"), State("Fishing cast", "clip/cast")});
+                                 State("Warrior Emotion dance1", "dance_1"), State("Fishing cast", "clip/cast"),
+                                 State("Warrior Emotion slap_hit", "slap_hit")});
       if (wanted("horse")) states.push_back(State("Horse Locomotion", "clip/horse-locomotion"));
       for (int i = 0; i < 4; ++i) states.push_back(State(SwordCombatData::ComboState(i), "clip/swing" + std::to_string(i)));
       for (int i = 0; i < 3; ++i) {
