@@ -106,14 +106,15 @@ class MapPicker : public Platform::Component {
   static void TranslateDocument(Platform::Element& root);
   void LookUpElements(Platform::Element& root);
   void AddOnlineShell(Platform::Element& root);
+  // Map list.
   void Populate(std::string_view query);
   void Show(bool show);
   void Load(int index);
   void ShowLocation();
+  void SetWalkerPaused(bool paused);
 
   bool HasWarriorPlayer() const;
-  void SetWalkerPaused(bool paused);
-  std::string MapTitle(const std::string& name) const;
+  static std::string MapTitle(const std::string& name);
   std::string CurrentMapName() const;
 
   Platform::Ref<WorldMap> map_{};
@@ -125,6 +126,7 @@ class MapPicker : public Platform::Component {
   Platform::Ref<Platform::Label> location_{};
   Platform::Ref<Platform::TextField> filter_{};
   Platform::Ref<Platform::Button> toggle_{};
+  Platform::Ref<Platform::Label> hint_{};
   bool visible_ = false;
   bool loading_ = false;
   bool onlineOpen_ = false;

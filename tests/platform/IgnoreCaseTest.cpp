@@ -44,6 +44,29 @@ TEST(IgnoreCaseTest, ComparesEachCharactersUpperCaseOrdinally) {
   }
 }
 
+TEST(IgnoreCaseTest, FindsAPartUnderTheSameComparison) {
+  struct Case {
+    const char* name = "";
+    std::string text;
+    std::string part;
+    bool found = false;
+  };
+  const std::vector<Case> cases{
+      {"AsciiAnyCase", "Kelvox_Map_A1", "MAP_a", true},
+      {"RomanianLetters", "Pădurea Șoimilor", "ĂDUREA ș", true},
+      {"RomanianUpperInLowerQuery", "ȚINUTUL ÎNALT", "ținutul î", true},
+      {"CedillaIsAnotherLetter", "Țara", "ţara", false},
+      {"AtTheEnd", "Deșert", "ȘERT", true},
+      {"LongerThanText", "ab", "abc", false},
+      {"Absent", "Vale", "munte", false},
+      {"EmptyPartEverywhere", "", "", true},
+      {"EmptyPartInText", "Vale", "", true},
+      {"NotInsideACharacter", "\xC3\xA9", "\xA9", false},
+      {"InvalidByteAsItself", "x\xFFy", "\xFFY", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ContainsIgnoreCaseOrdinal(c.text, c.part), c.found) << c.name;
+}
+
 TEST(IgnoreCaseTest, KeysAMapThatFindsAnyLetterCaseWithoutACopy) {
   std::unordered_map<std::string, int, IgnoreCaseOrdinalHash, IgnoreCaseOrdinalEqual> map;
   map.emplace("Cinema/Intro.txt", 1);

@@ -160,6 +160,32 @@ bool EqualsIgnoreCaseOrdinal(std::string_view a, std::string_view b) {
   return i == a.size() && j == b.size();
 }
 
+namespace {
+
+// Whether `part` matches `text` from `offset` on, character by character.
+bool MatchesAt(std::string_view text, size_t offset, std::string_view part) {
+  size_t j = 0;
+  while (j < part.size()) {
+    if (offset >= text.size()) return false;
+    const Folded left = FoldAt(text, offset);
+    const Folded right = FoldAt(part, j);
+    if (left.value != right.value) return false;
+    offset += left.length;
+    j += right.length;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ContainsIgnoreCaseOrdinal(std::string_view text, std::string_view part) {
+  if (part.empty()) return true;
+  for (size_t offset = 0; offset < text.size(); offset += FoldAt(text, offset).length) {
+    if (MatchesAt(text, offset, part)) return true;
+  }
+  return false;
+}
+
 size_t HashIgnoreCaseOrdinal(std::string_view text) {
   // All-ASCII texts, nearly every key, take the same words the stream below would, without its bookkeeping.
   FoldedHash hash;

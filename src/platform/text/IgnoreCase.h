@@ -12,6 +12,10 @@ namespace Kelvox::Platform::Text {
 // "ß"). Invalid UTF-8 bytes compare as themselves, never equal to a character.
 bool EqualsIgnoreCaseOrdinal(std::string_view a, std::string_view b);
 
+// True when `part` occurs in `text`, starting at a character, under the same comparison; an empty part occurs
+// in every text.
+bool ContainsIgnoreCaseOrdinal(std::string_view text, std::string_view part);
+
 // Equal under EqualsIgnoreCaseOrdinal gives equal hashes.
 size_t HashIgnoreCaseOrdinal(std::string_view text);
 
