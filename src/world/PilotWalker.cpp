@@ -79,14 +79,7 @@ bool PilotWalker::IsWalkable(Vec3 point) const {
 
 void PilotWalker::BuildInput() {
   input_ = std::make_unique<Platform::InputActionMap>(std::string(ActionMapName));
-  move_ = &input_->AddValue("Move");
-  input_->AddComposite2D(*move_, "<Keyboard>/w", "<Keyboard>/s", "<Keyboard>/a", "<Keyboard>/d");
-  input_->AddComposite2D(*move_, "<Keyboard>/upArrow", "<Keyboard>/downArrow", "<Keyboard>/leftArrow",
-                         "<Keyboard>/rightArrow");
-  look_ = &input_->AddPassThrough("Look", "<Mouse>/delta");
-  lookHeld_ = &input_->AddButton("Hold to look", "<Mouse>/rightButton");
-  sprint_ = &input_->AddButton("Sprint", "<Keyboard>/leftShift");
-  reset_ = &input_->AddButton("Reset", "<Keyboard>/r");
+  actions_ = World::WalkerActions::AddTo(*input_);
 }
 
 void PilotWalker::OnEnable() {
@@ -100,7 +93,7 @@ void PilotWalker::OnDisable() {
 
 void PilotWalker::OnDestroy() {
   input_.reset();
-  move_ = look_ = lookHeld_ = sprint_ = reset_ = nullptr;
+  actions_ = {};
 }
 
 void PilotWalker::ResetToSpawn() {
@@ -116,19 +109,14 @@ void PilotWalker::ResetToSpawn() {
 
 void PilotWalker::Update() {
   if (!input_) return;
-  if (reset_->WasPressedThisFrame()) ResetToSpawn();
-  if (lookHeld_->IsPressed()) {
-    const Vec2 look = look_->ReadValue<Vec2>();
-    Object().SetRotation(Platform::Quat::AngleAxis(look.x * LookDegreesPerUnit, Vec3::Up()) * Object().Rotation());
-    pitch_ = std::clamp(pitch_ - look.y * LookDegreesPerUnit, -PitchLimit, PitchLimit);
-    if (Platform::SceneObject* view = view_.Get()) {
-      view->SetLocalRotation(Platform::Quat::AngleAxis(pitch_, Vec3::Right()));
-    }
+  if (actions_.reset->WasPressedThisFrame()) ResetToSpawn();
+  if (actions_.lookHeld->IsPressed()) {
+    pitch_ = World::WalkerActions::Look(Object(), view_.Get(), actions_.look->ReadValue<Vec2>(), pitch_);
   }
-  Vec2 direction = move_->ReadValue<Vec2>();
+  Vec2 direction = actions_.move->ReadValue<Vec2>();
   if (direction.Magnitude() > 1) direction = direction.Normalized();
   const auto dt = static_cast<float>(Platform::Runtime::Current().Get<Platform::FrameTime>().DeltaTime());
-  const float speed = sprint_->IsPressed() ? SprintSpeed : WalkSpeed;
+  const float speed = actions_.sprint->IsPressed() ? SprintSpeed : WalkSpeed;
   Vec3 displacement = (Object().Right() * direction.x + Object().Forward() * direction.y) * (speed * dt);
   if (!IsWalkable(Object().Position() + displacement)) displacement = {0, displacement.y, 0};
   Platform::CharacterController* controller = controller_.Get();

@@ -17,6 +17,7 @@
 #include "platform/scene/Component.h"
 #include "platform/scene/Ref.h"
 #include "platform/scene/SceneObject.h"
+#include "world/WalkerActions.h"
 
 namespace Kelvox::Pilot {
 
@@ -28,8 +29,8 @@ class PilotWalker : public Platform::Component {
   static constexpr std::string_view ActionMapName = "Map pilot";
   static constexpr float WalkSpeed = 6;
   static constexpr float SprintSpeed = 12;
-  static constexpr float LookDegreesPerUnit = 0.15f;
-  static constexpr float PitchLimit = 80;
+  static constexpr float LookDegreesPerUnit = World::WalkerActions::LookDegreesPerUnit;
+  static constexpr float PitchLimit = World::WalkerActions::PitchLimit;
   static constexpr float GroundedFall = -3;
   static constexpr float Gravity = 18;
   static constexpr float TerminalFall = -35;
@@ -67,11 +68,7 @@ class PilotWalker : public Platform::Component {
   std::span<const uint8_t> westMask_;
   std::span<const uint8_t> eastMask_;
   std::unique_ptr<Platform::InputActionMap> input_;
-  Platform::InputAction* move_ = nullptr;
-  Platform::InputAction* look_ = nullptr;
-  Platform::InputAction* lookHeld_ = nullptr;
-  Platform::InputAction* sprint_ = nullptr;
-  Platform::InputAction* reset_ = nullptr;
+  World::WalkerActions actions_{};
   float verticalSpeed_ = 0;
   float pitch_ = 0;
 };

@@ -60,14 +60,7 @@ void WorldWalker::TakeComponents() {
 
 void WorldWalker::BuildInput() {
   input_ = std::make_unique<Platform::InputActionMap>(std::string(ActionMapName));
-  move_ = &input_->AddValue("Move");
-  input_->AddComposite2D(*move_, "<Keyboard>/w", "<Keyboard>/s", "<Keyboard>/a", "<Keyboard>/d");
-  input_->AddComposite2D(*move_, "<Keyboard>/upArrow", "<Keyboard>/downArrow", "<Keyboard>/leftArrow",
-                         "<Keyboard>/rightArrow");
-  look_ = &input_->AddPassThrough("Look", "<Mouse>/delta");
-  lookHeld_ = &input_->AddButton("Hold to look", "<Mouse>/rightButton");
-  sprint_ = &input_->AddButton("Sprint", "<Keyboard>/leftShift");
-  reset_ = &input_->AddButton("Reset", "<Keyboard>/r");
+  walking_ = WalkerActions::AddTo(*input_);
   if (warrior_) AddWarriorActions();
 }
 
@@ -89,7 +82,8 @@ void WorldWalker::OnDisable() {
 
 void WorldWalker::OnDestroy() {
   input_.reset();
-  move_ = look_ = lookHeld_ = sprint_ = reset_ = click_ = cursor_ = zoom_ = attack_ = nullptr;
+  walking_ = {};
+  click_ = cursor_ = zoom_ = attack_ = nullptr;
 }
 
 // ---- routing ------------------------------------------------------------------------------------------------------
@@ -114,7 +108,7 @@ void WorldWalker::Update() {
   const bool blocked = Blocked();
   const MobileControls::Frame touch = ReadTouch(blocked);
   if (blocked || !input_) return;
-  if (!online_ && (reset_->WasPressedThisFrame() || Object().Position().y < FallLimit)) ResetPreview();
+  if (!online_ && (walking_.reset->WasPressedThisFrame() || Object().Position().y < FallLimit)) ResetPreview();
   if (WarriorPlayer* warrior = warrior_.Get()) {
     if (click_ == nullptr) AddWarriorActions();
     RouteWarrior(*warrior, touch);
@@ -124,11 +118,11 @@ void WorldWalker::Update() {
 }
 
 Vec2 WorldWalker::Movement(const MobileControls::Frame& touch) const {
-  return !IsZero(touch.Move) ? touch.Move : move_->ReadValue<Vec2>();
+  return !IsZero(touch.Move) ? touch.Move : walking_.move->ReadValue<Vec2>();
 }
 
 bool WorldWalker::Running(const MobileControls::Frame& touch) const {
-  return touch.Move.SqrMagnitude() > RunStickSquared || sprint_->IsPressed();
+  return touch.Move.SqrMagnitude() > RunStickSquared || walking_.sprint->IsPressed();
 }
 
 void WorldWalker::RouteWarrior(WarriorPlayer& warrior, const MobileControls::Frame& touch) {
@@ -139,9 +133,9 @@ void WorldWalker::RouteWarrior(WarriorPlayer& warrior, const MobileControls::Fra
   const Vec2 cursor = cursor_->ReadValue<Vec2>();
   const MapPicker* picker = picker_.Get();
   if (picker == nullptr || !picker->BlocksPointer(cursor.x, cursor.y)) {
-    const bool looking = lookHeld_->IsPressed();
+    const bool looking = walking_.lookHeld->IsPressed();
     if (looking) {
-      const Vec2 look = look_->ReadValue<Vec2>();
+      const Vec2 look = walking_.look->ReadValue<Vec2>();
       warrior.Orbit(look.x, look.y);
     }
     warrior.Zoom(zoom_->ReadValue<float>());
@@ -171,14 +165,8 @@ void WorldWalker::RouteAttack(WarriorPlayer& warrior, const MobileControls::Fram
 }
 
 void WorldWalker::RoutePreview(const MobileControls::Frame& touch) {
-  if (!IsZero(touch.Orbit) || lookHeld_->IsPressed()) {
-    const Vec2 look = look_->ReadValue<Vec2>();
-    const Vec2 turn = touch.Orbit + look;
-    Object().SetRotation(Platform::Quat::AngleAxis(turn.x * LookDegreesPerUnit, Vec3::Up()) * Object().Rotation());
-    pitch_ = std::clamp(pitch_ - turn.y * LookDegreesPerUnit, -PitchLimit, PitchLimit);
-    if (Platform::SceneObject* view = view_.Get()) {
-      view->SetLocalRotation(Platform::Quat::AngleAxis(pitch_, Vec3::Right()));
-    }
+  if (!IsZero(touch.Orbit) || walking_.lookHeld->IsPressed()) {
+    pitch_ = WalkerActions::Look(Object(), view_.Get(), touch.Orbit + walking_.look->ReadValue<Vec2>(), pitch_);
   }
   Advance(Movement(touch), Running(touch), FrameStep());
 }

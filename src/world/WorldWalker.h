@@ -18,6 +18,7 @@
 #include "platform/scene/SceneObject.h"
 #include "world/MobileControls.h"
 #include "world/PlayerAnchor.h"
+#include "world/WalkerActions.h"
 
 namespace Kelvox::World {
 
@@ -30,8 +31,8 @@ class WorldWalker : public Platform::Component, public PlayerAnchor {
   static constexpr std::string_view ActionMapName = "Map preview";
   static constexpr float WalkSpeed = 6;
   static constexpr float RunSpeed = 12;
-  static constexpr float LookDegreesPerUnit = 0.15f;
-  static constexpr float PitchLimit = 80;
+  static constexpr float LookDegreesPerUnit = WalkerActions::LookDegreesPerUnit;
+  static constexpr float PitchLimit = WalkerActions::PitchLimit;
   static constexpr float SpawnYaw = 90;
   static constexpr float FallLimit = -20;
   // Squared joystick length past which the player runs (the stick pushed beyond 0.7).
@@ -117,11 +118,7 @@ class WorldWalker : public Platform::Component, public PlayerAnchor {
   Platform::Ref<Platform::CharacterController> controller_;
   Platform::Ref<WarriorPlayer> warrior_;
   std::unique_ptr<Platform::InputActionMap> input_;
-  Platform::InputAction* move_ = nullptr;
-  Platform::InputAction* look_ = nullptr;
-  Platform::InputAction* lookHeld_ = nullptr;
-  Platform::InputAction* sprint_ = nullptr;
-  Platform::InputAction* reset_ = nullptr;
+  WalkerActions walking_{};
   Platform::InputAction* click_ = nullptr;
   Platform::InputAction* cursor_ = nullptr;
   Platform::InputAction* zoom_ = nullptr;
