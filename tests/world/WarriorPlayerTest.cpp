@@ -45,9 +45,6 @@ class WarriorPlayerTest : public PlayerFixture {
   }
 
   static Platform::AssetRef<PlayableWarriorProfile> Profile(int race) { return PlayableWarriorProfile::Find(race); }
-  static Platform::AssetRef<WarriorSkillData> SkillData(const char* name) {
-    return Network::PatchContent::Load<WarriorSkillData>(name);
-  }
   // The camera's direction from the pivot at the current angles, and the pivot it was placed from.
   Vec3 CameraDirection() const {
     return Quat::AngleAxis(warrior_->Yaw(), Vec3::Up()) * Quat::AngleAxis(warrior_->Pitch(), Vec3::Right()) *
@@ -111,7 +108,7 @@ TEST_F(WarriorPlayerTest, ABasicAttackHoldsThePlayerAndAMovingSkillLetsItWalk) {
 }
 
 TEST_F(WarriorPlayerTest, AChargeStopsShortOfItsTargetAtTravelOverDuration) {
-  const auto data = SkillData("test/charge");
+  const auto data = WarriorSkillData::Load("test/charge");
   const WarriorSkillData::Skill& charge = *data->Find(7);
   // Target 5 units away along -z: travel min(10, 5 − 0.8) = 4.2 at 10 / 0.5 = 20 units per second.
   ASSERT_TRUE(warrior_->CastSkill({0, 0, -5}, data, charge, &charge.variants[0], nullptr));
@@ -255,7 +252,7 @@ TEST_F(WarriorPlayerTest, QuestCameraTakesTheCameraOverWhileItAnswersTrue) {
 }
 
 TEST_F(WarriorPlayerTest, ASkillShakeMovesTheCameraByASeededNonNegativeOffsetUntilItEnds) {
-  const auto data = SkillData("test/charge");
+  const auto data = WarriorSkillData::Load("test/charge");
   const WarriorSkillData::Skill& skill = *data->Find(7);
   const auto unshaken = [&] { return Position() + Vec3{0, 1, 0} + CameraDirection() * warrior_->CameraDistance(); };
   // The same seed each run; the skill's event starts a shake of 0.25 s and power 50 (offsets below 0.05). Frames
