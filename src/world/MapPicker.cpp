@@ -206,9 +206,14 @@ void MapPicker::LookUpElements(Element& root) {
 
 void MapPicker::AddOnlineShell(Element& root) {
   OnlineShellPort* shell = OnlineShellPort::Create(Object());
-  auto* component = dynamic_cast<Platform::Component*>(shell);
-  if (shell == nullptr || component == nullptr) {
+  if (shell == nullptr) {
     Platform::Log::Warning("No online shell is registered; the map scene is a free-walking preview");
+    return;
+  }
+  // Only a component's lifetime can be followed across frames.
+  auto* component = dynamic_cast<Platform::Component*>(shell);
+  if (component == nullptr) {
+    Platform::Log::Warning("The online shell factory made no component; the map scene is a free-walking preview");
     return;
   }
   online_ = shell;

@@ -76,10 +76,6 @@ class MapPicker : public Platform::Component {
   // The touch controls' command sink: the reset goes to the walker, the rest to the online shell (or nowhere).
   void InvokeTouchCommand(MobileControls::Command command);
 
-  // The target frame rate for a display refresh rate: its value in single precision, rounded half to even,
-  // never below the minimum (the minimum for a ratio that is infinite, undefined or beyond any frame rate).
-  static int TargetFrameRateFor(const Platform::RefreshRate& rate);
-
   // Read-outs for the scene and its tests.
   bool ListVisible() const { return visible_; }
   bool Loading() const { return loading_; }
@@ -101,6 +97,9 @@ class MapPicker : public Platform::Component {
   void ScalePanel(Platform::UiDocument& document);
   void EnsureUiEvents();
   static void ApplyPhoneDisplay();
+  // The target frame rate for a display refresh rate: its value in single precision, rounded half to even,
+  // never below the minimum (the minimum for a ratio that is infinite, undefined or beyond any frame rate).
+  static int TargetFrameRateFor(const Platform::RefreshRate& rate);
 
   void InitializeUi(Platform::Element& root, bool mobile);
   static void TranslateDocument(Platform::Element& root);
