@@ -6,15 +6,10 @@
 #include "platform/input/Touchscreen.h"
 #include "world/MapPickerFixture.h"
 
-namespace Kelvox::World {
+namespace Kelvox::World::Testing {
 namespace {
 
-using Testing::Command;
-using Testing::Element;
-using Testing::FakeShell;
-using Testing::Vec2;
-
-class MapPickerInputTest : public Testing::MapPickerFixture {
+class MapPickerInputTest : public MapPickerFixture {
  protected:
   Vec2 CentreOf(std::string_view name) { return Find(name)->WorldBound().Center(); }
   void InWorld() { picker_->TouchControls()->SetWorld(true); }
@@ -134,4 +129,4 @@ TEST_F(MapPickerInputTest, TextInputFocusedFollowsTheKeyboardFocus) {
 }
 
 }  // namespace
-}  // namespace Kelvox::World
+}  // namespace Kelvox::World::Testing

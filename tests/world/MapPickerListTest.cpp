@@ -5,15 +5,10 @@
 
 #include "world/MapPickerFixture.h"
 
-namespace Kelvox::World {
+namespace Kelvox::World::Testing {
 namespace {
 
-using Testing::Command;
-using Testing::Element;
-using Testing::FakeShell;
-using Testing::Vec2;
-
-class MapPickerListTest : public Testing::MapPickerFixture {
+class MapPickerListTest : public MapPickerFixture {
  protected:
   void SetUp() override { Launch(); }
   Platform::TextField& Filter() { return *Find<Platform::TextField>("filter"); }
@@ -158,4 +153,4 @@ TEST_F(MapPickerListTest, ALoadingPickerStaysAsItIs) {
 }
 
 }  // namespace
-}  // namespace Kelvox::World
+}  // namespace Kelvox::World::Testing

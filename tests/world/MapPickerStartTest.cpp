@@ -8,19 +8,14 @@
 #include "world/MapPickerFixture.h"
 #include "world/OriginalUiAudio.h"
 
-namespace Kelvox::World {
+namespace Kelvox::World::Testing {
 namespace {
-
-using Testing::Command;
-using Testing::Element;
-using Testing::FakeShell;
-using Testing::Vec2;
 
 using Platform::PanelSettings;
 
 constexpr const char* kAndroid = "-kelvo-platform=android";
 
-class MapPickerStartTest : public Testing::MapPickerFixture {
+class MapPickerStartTest : public MapPickerFixture {
  protected:
   Platform::SceneObject* UiEventsObject() {
     for (Platform::SceneObject* child : picker_->Object().Children()) {
@@ -230,4 +225,4 @@ INSTANTIATE_TEST_SUITE_P(Elements, MapPickerMissingTest,
                          [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
-}  // namespace Kelvox::World
+}  // namespace Kelvox::World::Testing
