@@ -150,7 +150,6 @@ void MapPicker::ApplyPhoneDisplay() {
 
 void MapPicker::InitializeUi(Element& root, bool mobile) {
   if (initialized_) return;
-  mobile_ = mobile;
   TranslateDocument(root);
   if (Object().GetComponent<OriginalUiAudio>() == nullptr) Object().AddComponent<OriginalUiAudio>();
   LookUpElements(root);

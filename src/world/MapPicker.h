@@ -4,6 +4,9 @@
 // first run, translates the document, builds the touch controls and adds the online shell when the scene holds a
 // playable character. It owns the small map list from which any scene of the build loads, the location read-out,
 // and the test that tells the walker whether a screen point lies over UI. Main thread only.
+//
+// Sources: start-up, the UI, the pointer and text-focus tests and the commands in MapPicker.cpp; the map list,
+// loading, the online state and the location read-out in MapPicker.List.cpp.
 
 #include <memory>
 #include <string>
@@ -130,7 +133,6 @@ class MapPicker : public Platform::Component {
   bool loading_ = false;
   bool onlineOpen_ = false;
   bool onlineBusy_ = false;
-  bool mobile_ = false;
   bool initialized_ = false;
   // The shell is a component of this object; the Ref tells when it is gone.
   OnlineShellPort* online_ = nullptr;
