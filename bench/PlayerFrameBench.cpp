@@ -1,4 +1,4 @@
-// The local player's frame on the world benchmarks' map with 200 box colliders around the player: the input
+// The local player's frame on the world benchmarks' map with its 200 colliders, crates around the player: the input
 // router with the touch HUD read, the movement tick and the camera with its sphere cast, as one runtime frame;
 // and a walk move after a frame hitch against its own walkability probes, measured side by side.
 
@@ -13,7 +13,6 @@
 #include "platform/input/InputSystem.h"
 #include "platform/input/Keyboard.h"
 #include "platform/input/Mouse.h"
-#include "platform/physics/BoxCollider.h"
 #include "platform/physics/CharacterController.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/render/Camera.h"
@@ -33,8 +32,7 @@ using Kelvox::Bench::WorldBenchMap;
 using namespace Kelvox::Platform;
 using namespace Kelvox::World;
 
-constexpr int kColliders = 200;
-constexpr Vec3 kPlayerAt{320, 0, 320};
+constexpr Vec3 kPlayerAt = WorldBenchMap::CratesAround;
 // A move after a hitch of a third of a second at the run speed: 4 units, 16 probes.
 constexpr float kHitchStep = 1.0f / 3;
 constexpr float kHitchSpeed = 12;
@@ -44,16 +42,8 @@ struct PlayerScene {
     Runtime& runtime = *map.runtime;
     runtime.Get<Preferences>().SetString(Kelvox::Network::GameText::PreferenceKey(), "en");
     SceneManager& scenes = runtime.Get<SceneManager>();
+    map.AddCrates();
     std::mt19937 random(17);
-    std::uniform_real_distribution<float> around(-20, 20);
-    std::uniform_real_distribution<float> size(0.5f, 3);
-    for (int i = 0; i < kColliders; ++i) {
-      SceneObject& crate = scenes.CreateObject("Crate");
-      crate.SetPosition(kPlayerAt + Vec3{around(random), 1, around(random)});
-      BoxCollider::Fields fields;
-      fields.size = {size(random), size(random), size(random)};
-      crate.AddComponent<BoxCollider>(fields);
-    }
 
     float ground = 0;
     map.plain->TryGetHeight(kPlayerAt, ground);

@@ -19,7 +19,6 @@
 #include "platform/assets/TextAsset.h"
 #include "platform/core/Gzip.h"
 #include "platform/core/MonotonicClock.h"
-#include "platform/physics/BoxCollider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Terrain.h"
 #include "platform/render/Mesh.h"
@@ -220,23 +219,6 @@ void BM_ServerMaskRawInflate(benchmark::State& state) {
 }
 BENCHMARK(BM_ServerMaskRawInflate)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
 
-// The map's 16 terrains and 20 decks, with crates and pillars to make 200 colliders, scattered along the walk.
-void AddCrates() {
-  static const bool added = [] {
-    Scene& scene = Map().runtime->Get<SceneManager>().ActiveScene();
-    std::mt19937 random(17);
-    std::uniform_real_distribution<float> coordinate(0, 1024), size(0.5f, 3);
-    for (int i = 0; i < 200 - kSectors * kSectors - kDecks; ++i) {
-      SceneObject& crate = scene.CreateObject("Crate");
-      crate.SetPosition({coordinate(random), 5, coordinate(random)});
-      crate.SetRotation(Quat::AngleAxis(coordinate(random), Vec3::Up()));
-      crate.AddComponent<BoxCollider>().SetSize({size(random), size(random) * 2, size(random)});
-    }
-    return true;
-  }();
-  (void)added;
-}
-
 struct CameraCast {
   Vec3 pivot;
   Vec3 direction;
@@ -262,7 +244,7 @@ std::vector<CameraCast> CameraCasts(float lift) {
 }
 
 void SphereCasts(benchmark::State& state, const std::vector<CameraCast>& casts) {
-  AddCrates();
+  Map().AddCrates();
   const PhysicsWorld world(Map().runtime->Get<SceneManager>().ActiveScene());
   const LayerMask everyLayerButTwo = ~LayerMask::Of(2);
   size_t i = 0;

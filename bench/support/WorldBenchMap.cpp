@@ -4,9 +4,11 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Gzip.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/physics/Terrain.h"
 #include "platform/scene/RuntimeOptions.h"
 #include "platform/scene/SceneManager.h"
@@ -139,6 +141,22 @@ WorldBenchMap& WorldBenchMap::Shared() {
   // have already torn down at exit.
   static WorldBenchMap* const map = new WorldBenchMap;
   return *map;
+}
+
+void WorldBenchMap::AddCrates() {
+  if (std::exchange(cratesAdded_, true)) return;
+  SceneManager& scenes = runtime->Get<SceneManager>();
+  std::mt19937 random(17);
+  std::uniform_real_distribution<float> around(-20, 20);
+  std::uniform_real_distribution<float> size(0.5f, 3);
+  for (int i = 0; i < Colliders - kSectors * kSectors - kDecks; ++i) {
+    SceneObject& crate = scenes.CreateObject("Crate");
+    crate.SetPosition(CratesAround + Vec3{around(random), 1, around(random)});
+    crate.SetRotation(Quat::AngleAxis(around(random) * 9, Vec3::Up()));
+    BoxCollider::Fields fields;
+    fields.size = {size(random), size(random) * 2, size(random)};
+    crate.AddComponent<BoxCollider>(fields);
+  }
 }
 
 }  // namespace Kelvox::Bench

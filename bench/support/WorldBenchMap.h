@@ -11,6 +11,7 @@
 #include "platform/assets/AssetRef.h"
 #include "platform/assets/TextAsset.h"
 #include "platform/core/MonotonicClock.h"
+#include "platform/core/Vec3.h"
 #include "platform/scene/Runtime.h"
 #include "platform/scene/SceneObject.h"
 #include "world/WorldMap.h"
@@ -22,6 +23,9 @@ struct WorldBenchMap {
   static constexpr float SectorSize = 256;
   static constexpr int Resolution = 513;
   static constexpr int Decks = 20;
+  // Colliders in the scene once AddCrates ran: the terrains and decks, and crates around CratesAround.
+  static constexpr int Colliders = 200;
+  static constexpr Platform::Vec3 CratesAround{320, 0, 320};
 
   // Built at the first call, outside any timed loop.
   static WorldBenchMap& Shared();
@@ -29,6 +33,9 @@ struct WorldBenchMap {
   // "KVAT", the side twice, then the gzip of painted cells.
   static std::string ServerMask(int32_t side, uint32_t seed);
   static Platform::AssetRef<Platform::TextAsset> Text(std::string bytes);
+
+  // Box crates within 20 units of CratesAround, up to Colliders in all; once, whoever asks first.
+  void AddCrates();
 
   Platform::ManualClock clock;
   std::unique_ptr<Platform::Runtime> runtime;
@@ -39,6 +46,7 @@ struct WorldBenchMap {
 
  private:
   WorldBenchMap();
+  bool cratesAdded_ = false;
   World::WorldMap& Make(const char* name);
 };
 
