@@ -1,7 +1,8 @@
 #pragma once
 // How a file becomes an asset, by its extension: the same table serves the built-in resources folder and the
 // packing of a folder. The asset's name is the path without the type extension; the file's bytes become the
-// blob its type stores (text raw; textures, fonts, style sheets, scenes and data as JSON).
+// blob its type stores (text raw; textures, fonts, style sheets, scenes, templates, animator controllers, clips,
+// meshes, materials and data as JSON).
 
 #include <optional>
 #include <string>

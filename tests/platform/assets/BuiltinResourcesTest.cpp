@@ -4,7 +4,10 @@
 
 #include <fstream>
 
+#include "platform/animation/AnimationClip.h"
+#include "platform/animation/AnimatorController.h"
 #include "platform/assets/StyleSheetAsset.h"
+#include "platform/assets/Template.h"
 #include "platform/assets/TextAsset.h"
 #include "platform/assets/Texture.h"
 #include "platform/scene/RuntimeFixture.h"
@@ -47,6 +50,23 @@ TEST_F(BuiltinResourcesTest, TheExtensionSetsTheType) {
   EXPECT_EQ(resources_->Load<TextAsset>("KelvoxLocalization/ro/ui")->Text(), R"({"a": "b"})");
   EXPECT_FALSE(resources_->Load<TextAsset>("TamskoPatchBackdrop"));
   EXPECT_EQ(resources_->Load<TextAsset>("TamskoPatchTrust").Get(), resources_->Load<Asset>("TamskoPatchTrust").Get());
+}
+
+TEST_F(BuiltinResourcesTest, EngineAssetsComeFromTheirJsonFilesAndReferEachOther) {
+  Put("Rig/clips/wave.clip.json", R"({"length": 0.5, "events": [{"time": 0.25, "function": "Wave"}]})");
+  Put("Rig/rig.animator.json",
+      R"({"layers": [{"name": "Base Layer", "states": [{"name": "Wave", "clip": "Rig/clips/wave"}]}]})");
+  Put("Rig/model.template.json", R"({"name": "Model", "components": [{"type": "Animator",
+      "fields": {"controller": "Rig/rig"}}]})");
+  const auto model = resources_->Load<Template>("Rig/model");
+  ASSERT_TRUE(model);
+  EXPECT_EQ(model->Root().name, "Model");
+  const auto rig = resources_->Load<AnimatorController>("Rig/rig");
+  ASSERT_TRUE(rig);
+  const AnimationClip* wave = rig->FindClip("Rig/clips/wave");
+  ASSERT_NE(wave, nullptr);
+  EXPECT_FLOAT_EQ(wave->Length(), 0.5f);
+  EXPECT_FALSE(resources_->Load<TextAsset>("Rig/rig")) << "a controller file is not a text";
 }
 
 TEST_F(BuiltinResourcesTest, AbsentResourcesAndAMissingFolderLoadNull) {
