@@ -74,7 +74,7 @@ TEST(ClientTranscriptTest, ClientPlaysTheFirstSessionThroughTheOnlineSession) {
                                "Roster: empire 1, 1 character.\n"
                                "Personajul a fost creat.\n"
                                "Slot 0: Wanderer, race 0, level 1.\n"
-                               "Entered as Wanderer (vid 1001) on map 1 \"kelvox_vale\" at 12800,25600.\n"
+                               "Entered as Wanderer (vid 1001) on map 1 \"kelvox_map_a1\" at 12800,25600.\n"
                                "World: Chat type 1 from vid 0: Welcome to the Kelvox development server.\n"
                                "World: SkillGroup 0\n"
                                "World: Add vid 1001 type 6 race 0 at 12800,25600\n"

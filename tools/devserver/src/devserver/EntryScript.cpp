@@ -45,7 +45,7 @@ EntryScript EntryScript::Default() {
       ServerPackets::Points(StartingPoints()),
   };
   script.MapIndex = 1;
-  script.MapName = "kelvox_vale";
+  script.MapName = "kelvox_map_a1";
   return script;
 }
 
