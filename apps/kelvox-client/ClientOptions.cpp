@@ -38,6 +38,10 @@ bool Understood(std::string_view argument, const char* value, ClientOptions& opt
     options.language = argument.substr(LanguageOption.size());
     return !options.language.empty();
   }
+  if (argument == ClientOptions::OfflineOption) {
+    options.offline = true;
+    return true;
+  }
   if (value == nullptr) return false;
   if (argument == "--login") {
     options.login = value;
@@ -46,6 +50,7 @@ bool Understood(std::string_view argument, const char* value, ClientOptions& opt
   if (argument == "--wait-seconds") return ParseSeconds(value, options.waitLimit);
   if (argument == "--data-folder") return ParseFolder(value, options.dataFolder);
   if (argument == "--resources") return ParseFolder(value, options.resourcesFolder);
+  if (argument == "--content") return ParseFolder(value, options.contentFolder);
   return false;
 }
 
@@ -63,6 +68,7 @@ void PrintUsage() {
                "usage: kelvox-client [--login NAME] [-kelvo-language=CODE] [--wait-seconds N]\n"
                "       kelvox-client -kelvo-platform=android [-kelvo-ca-bundle=FILE] [-kelvo-https-port=N]\n"
                "                     [--data-folder DIR] [--resources DIR] [--wait-seconds N]\n"
+               "       kelvox-client --offline [--content DIR] [-kelvo-language=CODE]\n"
                "(the server is KELVO_SERVER_HOST or 127.0.0.1; the password comes from KELVOX_PASSWORD)\n");
 }
 
@@ -72,13 +78,17 @@ bool ParseClientOptions(int argc, char** argv, ClientOptions& options) {
   if (const char* host = std::getenv("KELVO_SERVER_HOST"); host != nullptr && !IsBlank(host)) options.host = host;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
-    const bool takesValue = !argument.starts_with(PlatformOptionPrefix);
+    const bool takesValue = !argument.starts_with(PlatformOptionPrefix) && argument != ClientOptions::OfflineOption;
     const char* value = takesValue && i + 1 < argc ? argv[i + 1] : nullptr;
     if (!Understood(argument, value, options)) {
       PrintUsage();
       return false;
     }
     if (takesValue) ++i;
+  }
+  if (options.android && options.offline) {
+    PrintUsage();
+    return false;
   }
   if (!options.android || !options.dataFolder.empty()) return true;
   const std::filesystem::path userData = UserDataFolder();

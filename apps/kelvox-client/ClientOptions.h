@@ -15,6 +15,8 @@ struct ClientOptions {
   static constexpr const char* DefaultLanguage = "en";
   static constexpr std::chrono::seconds DefaultWaitLimit{30};
   static constexpr const char* AndroidPlatform = "-kelvo-platform=android";
+  static constexpr const char* OfflineOption = "--offline";
+  static constexpr const char* DevelopmentContent = "content/dev";
 
   std::string host = "127.0.0.1";
   std::string login = DevelopmentLogin;
@@ -25,6 +27,12 @@ struct ClientOptions {
 
   // "-kelvo-platform=android" was given: the client patches as on a device instead of playing a session.
   bool android = false;
+  // "--offline": the client walks the development world on its own, without a server.
+  bool offline = false;
+  // The offline mode's content folder ("--content DIR"): its "core" folder is the built-in resources, the scenes of
+  // its "world" folder the build list.
+  std::filesystem::path contentFolder = DevelopmentContent;
+
   // Every "-kelvo-" argument as given, read by the platform layer of the Android mode's runtime.
   std::vector<std::string> platformArguments{};
   // The Android mode's persistent data folder: "--data-folder DIR", else "kelvox/android" in the user's data
@@ -35,9 +43,9 @@ struct ClientOptions {
 };
 
 // The host is a non-blank KELVO_SERVER_HOST, else the loopback address. Reads "--login NAME",
-// "-kelvo-language=CODE", any other "-kelvo-" option, "--wait-seconds N", "--data-folder DIR" and
-// "--resources DIR"; prints the usage and returns false for anything else, and in the Android mode when no data
-// folder can be found.
+// "-kelvo-language=CODE", any other "-kelvo-" option, "--wait-seconds N", "--data-folder DIR", "--resources DIR",
+// "--offline" and "--content DIR"; prints the usage and returns false for anything else, for the offline and the
+// Android mode together, and in the Android mode when no data folder can be found.
 bool ParseClientOptions(int argc, char** argv, ClientOptions& options);
 
 }  // namespace Kelvox::Client

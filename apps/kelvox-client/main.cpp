@@ -1,6 +1,7 @@
 // kelvox-client: the headless client. Plays a scripted first session against the game server through the
 // online session, printing what the player would see; exits 0 when every step was done. With
-// "-kelvo-platform=android" it patches instead, as the app on a device does, up to the first map.
+// "-kelvo-platform=android" it patches instead, as the app on a device does, up to the first map; with
+// "--offline" it walks the development map by itself.
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "AndroidStart.h"
 #include "ClientOptions.h"
 #include "FirstSession.h"
+#include "OfflineStart.h"
 #include "platform/core/Log.h"
 #include "platform/core/SecretBytes.h"
 
@@ -26,6 +28,8 @@ int main(int argc, char** argv) {
   if (!Kelvox::Client::ParseClientOptions(argc, argv, options)) return UsageStatus;
   // The patcher's diagnostics go to standard error beside the screen's transcript.
   if (options.android) return Kelvox::Client::AndroidStart(options).Run();
+  // The map's diagnostics go to standard error beside the tour's transcript.
+  if (options.offline) return Kelvox::Client::OfflineStart(options).Run();
   char* password = std::getenv(PasswordVariable);
   if (password == nullptr) {
     std::fprintf(stderr, "kelvox-client: set %s to the account's password.\n", PasswordVariable);

@@ -81,8 +81,9 @@ void UiDriver::Release(int pointerId, Vec2 panelPoint) {
   Send(PointerEventType::Up, pointerId, Track(pointerId).button, panelPoint, nullptr);
 }
 
-void UiDriver::Click(std::string_view name) {
-  Element& element = Get(name);
+void UiDriver::Click(std::string_view name) { Click(Get(name)); }
+
+void UiDriver::Click(Element& element) {
   if (!Reachable(element)) return;
   Ref<Element> target(&element);
   const bool laidOut = LaidOut(element);

@@ -31,6 +31,8 @@ class UiDriver {
   Vec2 Centre(std::string_view name);
 
   void Click(std::string_view name);
+  // The same for an element in hand, such as an entry a list made without a name.
+  void Click(Element& element);
   // Pointer 0 is the mouse; any other id is a touch.
   void Press(std::string_view name, int pointerId, int button = 0);
   void MoveTo(int pointerId, Vec2 panelPoint);
