@@ -143,10 +143,9 @@ void OfflineTour::ShowMaps() {
     if (button != nullptr) entries.push_back(fmt::format("\"{}\"{}", button->Text(), button->Enabled() ? "" : " (here)"));
   }
   Say(fmt::format("F6: the map list shows {}.", fmt::join(entries, ", ")));
+  // The read-out's two lines on one.
   std::string read = location->Text();
-  for (char& c : read) {
-    if (c == '\n') c = '|';
-  }
+  for (size_t at = read.find('\n'); at != std::string::npos; at = read.find('\n', at)) read.replace(at, 1, " / ");
   Say(fmt::format("Location: {}", read));
 }
 
