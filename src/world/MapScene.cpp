@@ -77,6 +77,10 @@ class Builder {
       throw Platform::Error(Platform::ErrorKind::Json, "map.origin must hold a server x and y");
     }
     const float sectorSize = record.Float("sectorSize");
+    // Every query of a map would fail on a sector size that is not positive: such a map is not built at all.
+    if (record.Has("sectors") && !(sectorSize > 0)) {
+      throw Platform::Error(Platform::ErrorKind::Json, "map.sectorSize must be a positive number of units");
+    }
     SceneObject& object = scene_.CreateObject(std::string(MapScene::MapObjectName));
     std::vector<WorldMap::Sector> sectors = record.List("sectors", [&](const JsonRecord& entry) {
       return BuildSector(entry, sectorSize, object);

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "apps/ChildProcess.h"
@@ -27,17 +28,22 @@ std::string Walk() {
          "Reset: 14796,25600 -> 12800,25600 (stand), the dummy struck 0 times.\n";
 }
 
+// The lines from F6 on, with the two maps' titles in the tour's language.
+std::string MapList(const std::string& here, const std::string& other) {
+  return fmt::format(
+      "F6: the map list shows \"{0}\" (here), \"{1}\".\n"
+      "Location: {0} / 12800, 25600 (cm pe server)\n"
+      "Pressed \"{1}\": kelvox_map_b1 is open; the player stands at 57600,6400 (stand).\n",
+      here, other);
+}
+
 TEST(OfflineTourTest, WalksTheDevelopmentMapTheSameWayEveryRun) {
   const std::vector<std::string> command{(BinaryDir() / "bin" / "kelvox-client").string(), "--offline", "--content",
                                          Content()};
   const Finished run = ChildProcess::RunToEnd(command, ChildProcess::Environment());
 
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_EQ(run.output, Walk() +
-                            "F6: the map list shows \"Test Valley\" (here), \"Training Meadow\".\n"
-                            "Location: Test Valley / 12800, 25600 (cm pe server)\n"
-                            "Pressed \"Training Meadow\": kelvox_map_b1 is open; the player stands at 57600,6400 "
-                            "(stand).\n");
+  EXPECT_EQ(run.output, Walk() + MapList("Test Valley", "Training Meadow"));
   EXPECT_EQ(ChildProcess::RunToEnd(command, ChildProcess::Environment()).output, run.output);
 }
 
@@ -48,11 +54,7 @@ TEST(OfflineTourTest, TheDemoScriptRunsTheTourInTheLanguageItIsGiven) {
       ChildProcess::RunToEnd({(SourceDir() / "scripts/run-offline").string(), "-kelvo-language=ro"}, environment);
 
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_EQ(run.output, Walk() +
-                            "F6: the map list shows \"Valea de probă\" (here), \"Poiana de antrenament\".\n"
-                            "Location: Valea de probă / 12800, 25600 (cm pe server)\n"
-                            "Pressed \"Poiana de antrenament\": kelvox_map_b1 is open; the player stands at "
-                            "57600,6400 (stand).\n");
+  EXPECT_EQ(run.output, Walk() + MapList("Valea de probă", "Poiana de antrenament"));
 }
 
 TEST(OfflineTourTest, RefusesALanguageItDoesNotSpeakAndContentThatIsNotThere) {

@@ -163,7 +163,7 @@ TEST_F(MapSceneTest, ADescriptionOfAnotherShapeIsNotBuiltAndTheSceneStays) {
     description[json::json_pointer(pointer)] = std::move(value);
     return description;
   };
-  for (const json& description : {bad("/map/origin", {1}), bad("/map/sectorSize", "big"),
+  for (const json& description : {bad("/map/origin", {1}), bad("/map/sectorSize", "big"), bad("/map/sectorSize", 0),
                                   bad("/map/sectors/0/grid", {0}), bad("/map/sectors/0/terrain/resolution", 1),
                                   bad("/map/sectors", "all"), bad("/player/blade", 3), bad("/player/blade/0", "tip"),
                                   bad("/dummy/yaw", "east"), bad("/document", 7)}) {
