@@ -24,7 +24,6 @@
 #include "platform/ui/UiDriver.h"
 #include "world/CharacterEmotions.h"
 #include "world/MapPicker.h"
-#include "world/MapScene.h"
 #include "world/PracticeTarget.h"
 #include "world/WarriorPlayer.h"
 #include "world/WarriorStrike.h"

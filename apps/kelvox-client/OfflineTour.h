@@ -4,12 +4,11 @@
 // times with Space, dance, reset with R, open the map list with F6 and load the second map from it. It prints one
 // line per step with the player's server position, how the player moved and the dummy's strike count.
 
-#include <optional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
 #include "platform/core/Vec2Int.h"
-#include "platform/core/Vec3.h"
 #include "platform/input/Key.h"
 #include "platform/scene/Runtime.h"
 
