@@ -128,7 +128,8 @@ class Builder {
 
   void BuildPlayer(const JsonRecord& record) {
     const Vec3 spawn = record.Vector("spawn");
-    const Quat facing = Quat::Euler(0, MapScene::SpawnYaw, 0);
+    // Facing as the walker's reset turns it, so the first frame and a reset agree.
+    const Quat facing = Quat::Euler(0, WorldWalker::SpawnYaw, 0);
     SceneObject& player = scene_.CreateObject(std::string(MapScene::PlayerObjectName));
     player.SetPosition(spawn);
     player.SetRotation(facing);

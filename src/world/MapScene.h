@@ -32,8 +32,6 @@ class MapScene {
   static constexpr std::string_view PlayerObjectName = "Player";
   static constexpr std::string_view CameraObjectName = "Main Camera";
   static constexpr std::string_view DummyObjectName = "Practice dummy";
-  // The player faces along +x at the spawn, as the walker's reset turns it.
-  static constexpr float SpawnYaw = 90;
 
   MapScene() = delete;
 
