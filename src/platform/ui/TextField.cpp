@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/SecretBytes.h"
 #include "platform/text/Utf16.h"
 #include "platform/text/Utf8.h"
 
@@ -26,9 +27,20 @@ std::string SingleLine(std::string_view text) {
   return line;
 }
 
+void Wipe(std::string& text) {
+  SecureWipe(std::span(reinterpret_cast<uint8_t*>(text.data()), text.size()));
+  text.clear();
+}
+
 }  // namespace
 
 TextField::TextField() { SetFocusable(true); }
+
+TextField::~TextField() { WipeIfSecret(value_); }
+
+void TextField::WipeIfSecret(std::string& text) const {
+  if (password_) Wipe(text);
+}
 
 TextField::TextField(std::string labelText) : labelText_(std::move(labelText)) { SetFocusable(true); }
 
@@ -37,15 +49,25 @@ std::string TextField::Cut(std::string_view value) const {
   return Text::TruncateUtf16(value, static_cast<size_t>(maxLength_));
 }
 
-void TextField::SetValueWithoutNotify(std::string_view value) { value_ = Cut(value); }
+void TextField::SetValueWithoutNotify(std::string_view value) {
+  std::string next = Cut(value);
+  std::swap(next, value_);
+  WipeIfSecret(next);
+}
 
 void TextField::SetValue(std::string_view value) {
   std::string next = Cut(value);
-  if (next == value_) return;
+  if (next == value_) {
+    WipeIfSecret(next);
+    return;
+  }
   ChangeEvent<std::string> change;
   change.previousValue = std::exchange(value_, std::move(next));
   change.newValue = value_;
   Send(change);
+  // A password's copies in the event die here; the handlers had their look.
+  WipeIfSecret(change.previousValue);
+  WipeIfSecret(change.newValue);
 }
 
 void TextField::SetMaxLength(int units) {
@@ -66,7 +88,9 @@ void TextField::DefaultReaction(const void* eventKey, EventBase& event) {
   if (readOnly_) return;
   if (eventKey == EventKeyOf<TextInputEvent>()) {
     // Typed text past the limit is refused from the first character that does not fit.
-    SetValue(value_ + SingleLine(static_cast<TextInputEvent&>(event).text));
+    std::string typed = value_ + SingleLine(static_cast<TextInputEvent&>(event).text);
+    SetValue(typed);
+    WipeIfSecret(typed);
     return;
   }
   if (eventKey == EventKeyOf<KeyDownEvent>() && static_cast<KeyDownEvent&>(event).key == Key::Backspace &&

@@ -1,7 +1,8 @@
 #pragma once
 // A single-line text input. Its limit counts UTF-16 units (an emoji is two) and cuts typed and set text alike,
 // never inside a character. Value changes raise ChangeEvent<std::string>; the without-notify setter and an
-// unchanged value raise nothing.
+// unchanged value raise nothing. In password mode every value it lets go of (replaced, or its last one when it
+// dies) is wiped, and so are the event's copies once the handlers ran.
 
 #include <string>
 #include <string_view>
@@ -16,6 +17,9 @@ class TextField : public Element {
  public:
   TextField();
   explicit TextField(std::string labelText);
+  ~TextField() override;
+  TextField(const TextField&) = delete;
+  TextField& operator=(const TextField&) = delete;
 
   const std::string& LabelText() const { return labelText_; }
   void SetLabelText(std::string text) { labelText_ = std::move(text); }
@@ -45,6 +49,7 @@ class TextField : public Element {
 
  private:
   std::string Cut(std::string_view value) const;
+  void WipeIfSecret(std::string& text) const;
 
   std::string labelText_{};
   std::string value_{};

@@ -1,0 +1,163 @@
+#pragma once
+// An online panel on a scene built in code the way a map scene holds its login panel (toggle, panel, credentials
+// with the two fields and the connect button, character list, status, close button), a flat map under the
+// development start point, and the local game server in this process on a loopback address of the test's own,
+// reached through KELVO_SERVER_HOST. Sessions are the real ones; the factory only notes what each was made with.
+// Network waits step frames of dt 0 until the wanted state, bounded in real time.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "content/ContentFixture.h"
+#include "devserver/GameWorld.h"
+#include "devserver/LocalGameServer.h"
+#include "devserver/LoopbackAddress.h"
+#include "online/shell/OnlinePanel.h"
+#include "platform/physics/Terrain.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/UiDocument.h"
+#include "platform/ui/UiDriver.h"
+#include "world/MapPicker.h"
+#include "world/WorldMap.h"
+
+namespace Kelvox::Network::Testing {
+
+using Platform::Element;
+
+class PanelFixture : public ContentFixture {
+ protected:
+  using Update = OnlineSession::Update;
+  using Kind = OnlineSession::UpdateKind;
+
+  static constexpr std::chrono::milliseconds Patience{10000};
+  static constexpr const char* Login = "kelvox";
+  static constexpr const char* Password = "kelvox-dev";
+
+  struct Made {
+    std::string login;
+    std::string host;
+    std::string language;
+    int32_t release = 0;
+  };
+
+  PanelFixture() : server_(address_.Ip(), world_) {}
+  ~PanelFixture() override {
+    // The panel's session must stop before the server it talks to.
+    runtime_.reset();
+    server_.Stop();
+  }
+
+  // Starts the runtime with the server's address as KELVO_SERVER_HOST (or `host`, or none) and builds the scene.
+  void Build(std::vector<std::string> arguments = {}, std::optional<std::string> host = std::nullopt,
+             bool withHost = true) {
+    auto options = Options();
+    options.arguments = std::move(arguments);
+    if (withHost) options.environment["KELVO_SERVER_HOST"] = host.value_or(address_.Ip());
+    Start(options);
+    Frames(1);
+    auto& scenes = Get<Platform::SceneManager>();
+    BuildMap(scenes);
+    Platform::SceneObject& object = scenes.CreateObject("Document");
+    document_ = &object.AddComponent<Platform::UiDocument>();
+    root_ = &document_->Root().Add<Element>("document");
+    root_->Add<Platform::Button>("Joc online").SetName("online-toggle");
+    Element& panel = root_->Add<Element>("online-panel");
+    panel.Add<Platform::Label>("Canal").AddClass("map-location");
+    Element& credentials = panel.Add<Element>("credentials");
+    credentials.Add<Platform::TextField>("Cont").SetName("game-login");
+    credentials.Add<Platform::TextField>("Parolă").SetName("game-password");
+    credentials.Add<Platform::Button>("Conectare").SetName("connect");
+    panel.Add<Element>("character-list");
+    panel.Add<Platform::Label>().SetName("online-status");
+    panel.Add<Platform::Button>("×").SetName("close-online");
+    picker_ = &object.AddComponent<World::MapPicker>();
+    picker_->Configure(map_, nullptr);
+    panel_ = &object.AddComponent<OnlinePanel>();
+    panel_->SetSessionFactory([this](std::string login, Platform::SecretBytes password, std::string host,
+                                     std::string language, int32_t release) {
+      made_.push_back({login, host, language, release});
+      return std::make_shared<OnlineSession>(std::move(login), std::move(password), std::move(host),
+                                             std::move(language), release);
+    });
+    handledHook_ = panel_->UpdateHandled.Connect([this](const Update& update) { handled_.push_back(update.Kind); });
+    panel_->Initialize(*root_, map_, nullptr, *picker_);
+    ui_ = std::make_unique<Platform::UiDriver>(*root_);
+  }
+
+  // A flat ground of 512 × 512 around the origin, so the development start (12800, 25600) has a height.
+  void BuildMap(Platform::SceneManager& scenes) {
+    Platform::SceneObject& mapObject = scenes.CreateObject("kelvox_map_test");
+    map_ = &mapObject.AddComponent<World::WorldMap>();
+    Platform::SceneObject& ground = scenes.ActiveScene().CreateObject("Terrain", &mapObject);
+    auto& terrain =
+        ground.AddComponent<Platform::Terrain>(2, Platform::Vec3{512, 10, 512}, std::vector<float>(4, 0.1f));
+    World::WorldMap::Sector sector;
+    sector.grid = {0, 0};
+    sector.terrain = Platform::Ref(&terrain);
+    std::vector<World::WorldMap::Sector> sectors;
+    sectors.push_back(std::move(sector));
+    map_->Configure("kelvox_map_test", {}, 512, std::move(sectors), {});
+  }
+
+  bool Until(const std::function<bool()>& done) { return runtime_->RunUntil(done, Patience); }
+  // Steps frames until an update of that kind was handled.
+  bool UntilHandled(Kind kind) {
+    const size_t seen = handled_.size();
+    return Until([&] {
+      for (size_t i = seen; i < handled_.size(); ++i) {
+        if (handled_[i] == kind) return true;
+      }
+      return false;
+    });
+  }
+
+  void TypeCredentials(const std::string& login, const std::string& password) {
+    Named<Platform::TextField>("game-login").SetValue(login);
+    Named<Platform::TextField>("game-password").SetValue(password);
+  }
+  // Logs in with the development account and waits for the roster.
+  void LogIn() {
+    ui_->Click("online-toggle");
+    TypeCredentials(Login, Password);
+    ui_->Click("connect");
+    ASSERT_TRUE(UntilHandled(Kind::Roster));
+  }
+  // An account with empire 1 and a warrior "Wanderer" in slot 0.
+  void SeedCharacter(const std::string& name = "Wanderer", uint8_t slot = 0) {
+    world_.ChooseEmpire(Login, 1);
+    ASSERT_EQ(world_.Create(Login, slot, name, 0, DevServer::LocalGameServer::GamePort),
+              DevServer::GameWorld::Creation::Created);
+  }
+
+  template <class T = Element>
+  T& Named(std::string_view name) {
+    return ui_->Get<T>(name);
+  }
+  std::string Status() { return Named<Platform::Label>("online-status").Text(); }
+  bool PanelShown() { return Named("online-panel").Displayed(); }
+
+  DevServer::LoopbackAddress address_ = DevServer::LoopbackAddress::Claim();
+  DevServer::GameWorld world_;
+  DevServer::LocalGameServer server_;
+  Platform::UiDocument* document_ = nullptr;
+  Element* root_ = nullptr;
+  World::WorldMap* map_ = nullptr;
+  World::MapPicker* picker_ = nullptr;
+  OnlinePanel* panel_ = nullptr;
+  std::unique_ptr<Platform::UiDriver> ui_;
+  std::vector<Made> made_;
+  std::vector<Kind> handled_;
+  Platform::Subscription handledHook_;
+};
+
+}  // namespace Kelvox::Network::Testing
