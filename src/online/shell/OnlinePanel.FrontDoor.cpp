@@ -9,7 +9,6 @@
 #include "content/PatchContent.h"
 #include "online/shell/FrontElements.h"
 #include "online/shell/OnlinePanel.h"
-#include "online/shell/RememberedLoginStore.h"
 #include "platform/app/Application.h"
 #include "platform/app/PlatformKind.h"
 #include "platform/app/Screen.h"
@@ -122,7 +121,7 @@ void OnlinePanel::BuildFrontCredentials(Platform::ScrollView& form) {
     }
     password_->SetPassword(true, U'*');
     login_->SetMaxLength(LoginLimit);
-    login_->SetValueWithoutNotify(RememberedLoginStore::StoredLogin());
+    login_->SetValueWithoutNotify(StoredLogin());
     FieldRow(fields, GameText::T("Utilizator"), *login_, std::string(FrontArt) + "icon_user_generated", true);
     FieldRow(fields, GameText::T("Parolă"), *password_, std::string(FrontArt) + "icon_key_generated", true);
 
@@ -133,8 +132,7 @@ void OnlinePanel::BuildFrontCredentials(Platform::ScrollView& form) {
     RestoreRememberedPassword();
     hooks_ += remember.On<Platform::ChangeEvent<bool>>([this](Platform::ChangeEvent<bool>& change) {
       if (change.target != rememberLogin_.Get() || change.newValue) return;
-      RememberedLoginStore::ForgetAll();
-      if (autofilledPassword_ && password_) password_->SetValue("");
+      ForgetRememberedLogin();
     });
     hooks_ += login_->On<Platform::ChangeEvent<std::string>>([this](Platform::ChangeEvent<std::string>&) {
       if (autofilledPassword_ && password_) password_->SetValue("");

@@ -9,6 +9,7 @@
 #include "content/GameText.h"
 #include "online/shell/FrontElements.h"
 #include "online/shell/OnlinePanel.h"
+#include "protocol/OnlineWorldTravel.h"
 #include "platform/core/Error.h"
 #include "platform/core/Log.h"
 #include "platform/core/Vec2Int.h"
@@ -61,7 +62,8 @@ bool OnlinePanel::ValidDeletionCode(std::string_view code) {
 }
 
 bool OnlinePanel::CanPlay(const Character& character) {
-  return World::PlayableWarriorProfile::IsAvailable(character.Race) && PlayableOnMap(character);
+  if (!World::PlayableWarriorProfile::IsAvailable(character.Race)) return false;
+  return PlayableOnMap(character) || OnlineWorldTravel::Find(Platform::Vec2Int{character.X, character.Y}).has_value();
 }
 
 bool OnlinePanel::PlayableOnMap(const Character& character) {

@@ -62,11 +62,8 @@ const std::array<uint8_t, 4> OnlinePanel::FemaleClassRaces{4, 1, 6, 3};
 OnlinePanel::OnlinePanel() : world_(OnlineWorldPort::Unavailable(*this)), sessionFactory_(ConstructSession) {}
 
 OnlinePanel::~OnlinePanel() {
-  // Normally OnDestroy ran already; a panel that dies with its runtime still ends what it holds.
-  hooks_.Clear();
-  rosterHooks_.Clear();
-  if (world_) world_->Clear();
-  StopSession();
+  // OnDestroy ran already unless the panel never joined a running scene; it still ends what it holds.
+  if (!shutDown_) Shutdown();
 }
 
 Platform::Subscription OnlinePanel::RegisterShell() {
@@ -418,7 +415,10 @@ void OnlinePanel::CloseForPatch() {
   if (session_) Disconnect(GameText::T(PatchClosingText));
 }
 
-void OnlinePanel::OnDestroy() {
+void OnlinePanel::OnDestroy() { Shutdown(); }
+
+void OnlinePanel::Shutdown() {
+  shutDown_ = true;
   CancelRosterEntry();
   hooks_.Clear();
   rosterHooks_.Clear();

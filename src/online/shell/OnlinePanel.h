@@ -31,6 +31,7 @@
 #include "protocol/WorldSessionAdopter.h"
 #include "online/shell/OnlineWorldPort.h"
 #include "online/shell/PatchGate.h"
+#include "online/shell/RememberedGamePassword.h"
 #include "online/shell/RosterPreview.h"
 #include "world/OnlineShellPort.h"
 
@@ -60,8 +61,8 @@ class OnlinePanel : public Platform::Component,
       std::string login, Platform::SecretBytes password, std::string host, std::string language, int32_t release)>;
 
   // Preference keys of the remembered login.
-  static constexpr std::string_view RememberedLogin = "Kelvox.RememberedLogin";
-  static constexpr std::string_view RememberedPassword = "Kelvox.RememberedPassword";
+  static constexpr std::string_view RememberedLogin = RememberedGamePassword::LoginKey;
+  static constexpr std::string_view RememberedPassword = RememberedGamePassword::PasswordKey;
   // Texture prefix of the front door's art.
   static constexpr std::string_view FrontArt = "MobileHud/FrontDoor/";
   // The account registration page (https, nothing appended); the build sets it.
@@ -186,6 +187,8 @@ class OnlinePanel : public Platform::Component,
     Platform::SecretBytes password;
   };
 
+  void Shutdown();
+
   // Set-up and the two header actions.
   void BindElements(Platform::Element& root);
   template <class T>
@@ -208,6 +211,8 @@ class OnlinePanel : public Platform::Component,
   void SaveRememberedLogin();
   void RestoreRememberedPassword();
   void ForgetRememberedPassword(const std::string& login);
+  void ForgetRememberedLogin();
+  static std::string StoredLogin();
   bool RememberOn() const;
 
   // Front door (OnlinePanel.FrontDoor.cpp).
@@ -279,6 +284,7 @@ class OnlinePanel : public Platform::Component,
   std::map<uint32_t, std::string> guildNames_{};
   std::string socialIdentity_{};
   bool initialized_ = false;
+  bool shutDown_ = false;
   bool touch_ = false;
 
   // Remembered login.

@@ -38,7 +38,7 @@ class PanelDrainTest : public PanelFixture {
 
 TEST_F(PanelDrainTest, AFailureEndsTheDrainAndLeavesTheRestWithTheOldSession) {
   BuildFed();
-  std::vector<std::string> seen;
+  auto& seen = journal_;  // outlives the runtime, which clears the world once more at shutdown
   panel_->SetWorld(std::make_unique<RecordingWorld>(seen));
   Update entered = Of(Kind::Entered);
   entered.Position.Name = "Wanderer";
@@ -58,7 +58,7 @@ TEST_F(PanelDrainTest, AFailureEndsTheDrainAndLeavesTheRestWithTheOldSession) {
 
 TEST_F(PanelDrainTest, WorldUpdatesReachTheWorldInOrderAndNoticesOnlyInWorld) {
   BuildFed();
-  std::vector<std::string> seen;
+  auto& seen = journal_;  // outlives the runtime, which clears the world once more at shutdown
   panel_->SetWorld(std::make_unique<RecordingWorld>(seen));
   for (const char* text : {"one", "two"}) {
     Update world = Of(Kind::World);
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PanelDrainTest, CharacterSelectClearsTheWorldAndThePartyNamesAndShowsItsRoster) {
   BuildFed();
-  std::vector<std::string> seen;
+  auto& seen = journal_;  // outlives the runtime, which clears the world once more at shutdown
   panel_->SetWorld(std::make_unique<RecordingWorld>(seen));
   panel_->PartyNames()[7] = "Ionel";
   panel_->GuildNames()[3] = "Lupii";

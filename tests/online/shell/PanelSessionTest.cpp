@@ -44,21 +44,22 @@ TEST_F(PanelSessionTest, DesktopRosterSelectsAndTheEntryReachesTheWorld) {
 TEST_F(PanelSessionTest, AWrongPasswordComesBackAsOneFailureWithoutThePassword) {
   Build();
   ui_->Click("online-toggle");
-  TypeCredentials(Login, "not-the-password-93");
+  TypeCredentials(Login, "wrong-pass-93");
   ui_->Click("connect");
   ASSERT_TRUE(UntilHandled(Kind::Failed));
   EXPECT_EQ(Status(), "Cont de joc sau parolă incorectă.");
   EXPECT_TRUE(log_.Contains("Game session ended: WRONGPWD"));
-  for (const auto& line : log_.Lines()) EXPECT_EQ(line.text.find("not-the-password-93"), std::string::npos);
+  for (const auto& line : log_.Lines()) EXPECT_EQ(line.text.find("wrong-pass-93"), std::string::npos);
   EXPECT_EQ(panel_->Session(), nullptr);
   EXPECT_TRUE(Named("connect").Enabled());
 }
 
 TEST_F(PanelSessionTest, DestroyingThePanelClearsTheWorldFirstThenStopsTheSession) {
   Build();
-  std::vector<std::string> seen;
+  auto& seen = journal_;  // outlives the runtime, which clears the world once more at shutdown
   auto world = std::make_unique<RecordingWorld>(seen);
-  bool sessionDuringClear = false;
+  static bool sessionDuringClear;
+  sessionDuringClear = false;
   world->onClear = [&] { sessionDuringClear = panel_->Session() != nullptr; };
   panel_->SetWorld(std::move(world));
   LogIn();
@@ -92,7 +93,7 @@ class AdoptionTest : public PanelFixture {
 
 TEST_F(AdoptionTest, AdoptingADifferentSessionStopsTheOldOneAndEntersWithoutTheLogin) {
   Build();
-  std::vector<std::string> seen;
+  auto& seen = journal_;  // outlives the runtime, which clears the world once more at shutdown
   panel_->SetWorld(std::make_unique<RecordingWorld>(seen));
   LogIn();
   auto travelling = std::make_unique<OnlineSession>(shared_);
