@@ -116,13 +116,7 @@ void OnlinePanel::ShowMobileRoster(const KelvoChannel::CharacterList& characters
   if (panel_) panel_->AddClass(ShowRosterClass);
   if (!roster_) return;
   Hide(roster_.Get(), false);
-  rosterHooks_.Clear();
-  if (rosterPreview_ && rosterPreview_->View().Parent() != nullptr && document_) {
-    // The stage goes with the roster; the preview's view outlives it.
-    document_->Adopt(rosterPreview_->View());
-  }
-  roster_->Clear();
-  roster_->SetEnabled(true);
+  ClearRoster();
   if (mobileEmpireChosen_) {
     BuildCharacterSelection(defaultJustMade);
     if (defaultJustMade && hasCharacters) PlayPreviewSelection(0);
@@ -131,6 +125,18 @@ void OnlinePanel::ShowMobileRoster(const KelvoChannel::CharacterList& characters
     BuildEmpireSelection();
   }
   AddRosterFooter(message);
+}
+
+void OnlinePanel::ClearRoster() {
+  if (!roster_) return;
+  rosterHooks_.Clear();
+  // The status label and the preview's view may sit in what goes; both outlive the roster's contents.
+  if (document_) {
+    if (status_ && roster_->Contains(status_.Get())) document_->Adopt(*status_);
+    if (rosterPreview_ && roster_->Contains(&rosterPreview_->View())) document_->Adopt(rosterPreview_->View());
+  }
+  roster_->Clear();
+  roster_->SetEnabled(true);
 }
 
 void OnlinePanel::RebuildMobileRoster() { ShowMobileRoster(mobileRoster_, mobileEmpire_, ""); }
@@ -361,9 +367,7 @@ void OnlinePanel::CancelRosterEntry() {
 
 void OnlinePanel::ShowRosterForm(uint8_t slot, std::optional<std::string> deleteName) {
   CancelRosterEntry();
-  rosterHooks_.Clear();
-  roster_->Clear();
-  roster_->SetEnabled(true);
+  ClearRoster();
   const bool deletion = deleteName.has_value();
   rosterForm_ = RosterForm{.slot = slot, .deletion = deletion};
   if (!deletion) {
@@ -540,9 +544,7 @@ void OnlinePanel::ShowRoster(const KelvoChannel::CharacterList& characters) {
   PlayMusic(RosterMusic);
   Hide(credentials_.Get(), true);
   if (!roster_) return;
-  rosterHooks_.Clear();
-  roster_->Clear();
-  roster_->SetEnabled(true);
+  ClearRoster();
   if (!characters || characters->empty()) {
     SetStatus(GameText::T("Contul nu are personaje."));
     return;

@@ -375,11 +375,7 @@ void OnlinePanel::Disconnect(const std::string& message) {
   StopSession();
   ClearWorld();
   ClearPatchSession();
-  if (roster_) {
-    rosterHooks_.Clear();
-    roster_->Clear();
-    roster_->SetEnabled(true);
-  }
+  ClearRoster();
   ResetMobileRoster();
   if (credentials_) credentials_->InlineStyle().display = Platform::Display::Flex;
   if (connect_) connect_->SetEnabled(true);

@@ -242,6 +242,8 @@ class OnlinePanel : public Platform::Component,
   void ReturnFromRoster();
   void CancelRosterEntry();
   void RebuildMobileRoster();
+  // Empties the roster element, keeping the status label and the preview's view alive.
+  void ClearRoster();
   void ShowRoster(const KelvoChannel::CharacterList& characters);
   void ShowRosterPreview(Platform::Element& stage, int race, uint16_t armor, uint16_t hair);
   void PlayPreviewSelection(double finishWithin);

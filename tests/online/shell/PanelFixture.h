@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "content/ContentFixture.h"
+#include "content/GameText.h"
 #include "devserver/GameWorld.h"
 #include "devserver/LocalGameServer.h"
 #include "devserver/LoopbackAddress.h"
@@ -57,6 +58,12 @@ class PanelFixture : public ContentFixture {
     server_.Stop();
   }
 
+  // The touch layout, with the language given so that no first-run screen comes up.
+  void BuildTouch(std::vector<std::string> arguments = {}) {
+    arguments.insert(arguments.begin(), {"-kelvo-touch", "-kelvo-language=en"});
+    Build(std::move(arguments));
+  }
+
   // Starts the runtime with the server's address as KELVO_SERVER_HOST (or `host`, or none) and builds the scene.
   void Build(std::vector<std::string> arguments = {}, std::optional<std::string> host = std::nullopt,
              bool withHost = true) {
@@ -64,12 +71,15 @@ class PanelFixture : public ContentFixture {
     options.arguments = std::move(arguments);
     if (withHost) options.environment["KELVO_SERVER_HOST"] = host.value_or(address_.Ip());
     Start(options);
+    // A language is chosen, so no first-run screen comes up (the test language does not count on Android).
+    GameText::Select("en");
     Frames(1);
     auto& scenes = Get<Platform::SceneManager>();
     BuildMap(scenes);
     Platform::SceneObject& object = scenes.CreateObject("Document");
     document_ = &object.AddComponent<Platform::UiDocument>();
-    root_ = &document_->Root().Add<Element>("document");
+    // The panel's own root, as the scene entry hands it over (the touch controls move windows below it).
+    root_ = &document_->Root();
     root_->Add<Platform::Button>("Joc online").SetName("online-toggle");
     Element& panel = root_->Add<Element>("online-panel");
     panel.Add<Platform::Label>("Canal").AddClass("map-location");
@@ -82,6 +92,8 @@ class PanelFixture : public ContentFixture {
     panel.Add<Platform::Button>("×").SetName("close-online");
     picker_ = &object.AddComponent<World::MapPicker>();
     picker_->Configure(map_, nullptr);
+    // The scene entry starts first: it builds the touch controls the panel reads its layout from.
+    Frames(1);
     panel_ = &object.AddComponent<OnlinePanel>();
     panel_->SetSessionFactory([this](std::string login, Platform::SecretBytes password, std::string host,
                                      std::string language, int32_t release) {
