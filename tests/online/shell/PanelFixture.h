@@ -59,14 +59,15 @@ class PanelFixture : public ContentFixture {
   }
 
   // The touch layout, with the language given so that no first-run screen comes up.
-  void BuildTouch(std::vector<std::string> arguments = {}) {
+  void BuildTouch(std::vector<std::string> arguments = {}, const std::function<void()>& beforeScene = {}) {
     arguments.insert(arguments.begin(), {"-kelvo-touch", "-kelvo-language=en"});
-    Build(std::move(arguments));
+    Build(std::move(arguments), std::nullopt, true, beforeScene);
   }
 
   // Starts the runtime with the server's address as KELVO_SERVER_HOST (or `host`, or none) and builds the scene.
+  // `beforeScene` runs once the runtime is up, before anything of the scene exists.
   void Build(std::vector<std::string> arguments = {}, std::optional<std::string> host = std::nullopt,
-             bool withHost = true) {
+             bool withHost = true, const std::function<void()>& beforeScene = {}) {
     auto options = Options();
     options.arguments = std::move(arguments);
     if (withHost) options.environment["KELVO_SERVER_HOST"] = host.value_or(address_.Ip());
@@ -74,6 +75,7 @@ class PanelFixture : public ContentFixture {
     // A language is chosen, so no first-run screen comes up (the test language does not count on Android).
     GameText::Select("en");
     Frames(1);
+    if (beforeScene) beforeScene();
     auto& scenes = Get<Platform::SceneManager>();
     BuildMap(scenes);
     Platform::SceneObject& object = scenes.CreateObject("Document");
