@@ -1,6 +1,7 @@
-// The online panel's per-frame work before the world: a frame with nothing to drain (which must not allocate),
-// and draining 1,000 world updates into a world that does nothing, next to a bare TryRead loop over the same
-// session, so the panel's own share of the drain shows.
+// The online panel's per-frame work before the world: a touch frame with the front door fitted and nothing to
+// drain (which must not allocate), the touch roster's rebuild for five characters, and draining 1,000 world
+// updates into a world that does nothing next to a bare TryRead loop over the same session, so the panel's own
+// share of the drain shows.
 
 #include <benchmark/benchmark.h>
 
@@ -50,8 +51,9 @@ class QuietWorld final : public Network::OnlineWorldPort {
 
 // A runtime with the login panel's document, and a panel whose session is fed by the benchmark.
 struct Shell {
-  Shell() : scratch("kelvox-panel-bench") {
+  explicit Shell(bool touch = false) : scratch("kelvox-panel-bench") {
     Platform::RuntimeOptions options;
+    if (touch) options.arguments = {"-kelvo-touch", "-kelvo-language=en"};
     options.dataFolder = scratch.Path() / "data";
     options.resourcesFolder = scratch.Path() / "resources";
     options.clock = &clock;
@@ -68,6 +70,8 @@ struct Shell {
     panelElement.Add<Platform::Element>("character-list");
     panelElement.Add<Platform::Label>().SetName("online-status");
     auto& picker = object.AddComponent<World::MapPicker>();
+    // The scene entry builds the touch controls first.
+    runtime->Step(1.0 / 60);
     panel = &object.AddComponent<FramePanel>();
     panel->SetWorld(std::make_unique<QuietWorld>());
     panel->SetSessionFactory([this](std::string, Platform::SecretBytes, std::string, std::string, int32_t) {
@@ -92,7 +96,7 @@ struct Shell {
 };
 
 void BM_PanelFrameOutOfWorld(benchmark::State& state) {
-  Shell shell;
+  Shell shell(true);
   shell.panel->Update();
   const uint64_t before = Bench::AllocationCount();
   for (auto _ : state) shell.panel->Update();
@@ -100,6 +104,23 @@ void BM_PanelFrameOutOfWorld(benchmark::State& state) {
                                         static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_PanelFrameOutOfWorld);
+
+void BM_ShowMobileRosterOfFive(benchmark::State& state) {
+  Shell shell(true);
+  std::vector<Network::Character> characters;
+  for (uint8_t slot = 0; slot < 5; ++slot) {
+    characters.push_back({.Slot = slot, .Level = 10, .Name = "Wanderer" + std::to_string(slot), .X = 12800, .Y = 25600});
+  }
+  OnlineSession::Update roster;
+  roster.Kind = OnlineSession::UpdateKind::Roster;
+  roster.Empire = 1;
+  roster.Characters = std::make_shared<const std::vector<Network::Character>>(std::move(characters));
+  for (auto _ : state) {
+    shell.shared->incoming.Enqueue(roster);
+    shell.panel->Update();
+  }
+}
+BENCHMARK(BM_ShowMobileRosterOfFive)->Unit(benchmark::kMicrosecond);
 
 void BM_PanelDrainsWorldUpdates(benchmark::State& state) {
   Shell shell;

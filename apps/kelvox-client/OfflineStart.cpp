@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -13,6 +12,7 @@
 #include <string>
 #include <system_error>
 
+#include "ClientRuntime.h"
 #include "OfflineTour.h"
 #include "Transcript.h"
 #include "content/GameText.h"
@@ -20,9 +20,6 @@
 #include "platform/assets/ResourceTypes.h"
 #include "platform/core/Error.h"
 #include "platform/core/MonotonicClock.h"
-#include "platform/crypto/SecureRandom.h"
-#include "platform/scene/Runtime.h"
-#include "world/MapScene.h"
 
 namespace Kelvox::Client {
 
@@ -31,36 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int UsageStatus = 2;
-constexpr int FolderAttempts = 8;
-
-// A fresh private data folder for one run, removed with everything in it at the end, so no run sees another's
-// preferences.
-class RunFolder {
- public:
-  RunFolder() {
-    for (int attempt = 0; attempt < FolderAttempts && path_.empty(); ++attempt) {
-      std::array<uint8_t, 8> random{};
-      Platform::SecureRandom::Fill(random);
-      std::string name = "kelvox-offline-";
-      for (const uint8_t byte : random) name += fmt::format("{:02x}", byte);
-      const fs::path candidate = fs::temp_directory_path() / name;
-      if (fs::create_directory(candidate)) path_ = candidate;
-    }
-    if (path_.empty()) throw Platform::Error(Platform::ErrorKind::Io, "no fresh data folder could be made");
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::replace);
-  }
-  RunFolder(const RunFolder&) = delete;
-  RunFolder& operator=(const RunFolder&) = delete;
-  ~RunFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 std::string ReadFile(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::ostringstream bytes;
@@ -116,25 +83,9 @@ int OfflineStart::Run() {
 }
 
 int OfflineStart::Play(const fs::path& dataFolder) {
-  const std::vector<Platform::SceneDescription> scenes = ReadScenes(options_.contentFolder / WorldFolder);
   Platform::ManualClock clock;
-  Platform::RuntimeOptions runtimeOptions;
-  runtimeOptions.arguments = options_.platformArguments;
-  const std::string language = std::string(Network::GameText::LanguageArgument) + options_.language;
-  if (std::ranges::find(runtimeOptions.arguments, language) == runtimeOptions.arguments.end()) {
-    runtimeOptions.arguments.push_back(language);
-  }
-  runtimeOptions.dataFolder = dataFolder;
-  runtimeOptions.resourcesFolder = options_.contentFolder / CoreFolder;
-  runtimeOptions.clock = &clock;
-  Platform::Runtime runtime(std::move(runtimeOptions));
-  auto& sceneManager = runtime.Get<Platform::SceneManager>();
-  World::MapScene::Register(sceneManager);
-  for (const Platform::SceneDescription& scene : scenes) {
-    sceneManager.AddBuildScene(scene.path, scene.builder, scene.data);
-  }
-  runtime.Boot();
-  return OfflineTour(runtime, 1.0 / FramesPerSecond).Run();
+  const std::unique_ptr<Platform::Runtime> runtime = StartMapRuntime(options_, dataFolder, clock, {}, {}, {});
+  return OfflineTour(*runtime, 1.0 / FramesPerSecond).Run();
 }
 
 }  // namespace Kelvox::Client

@@ -1,5 +1,5 @@
 // kelvox-client: the headless client. Plays a scripted first session against the game server through the
-// online session, printing what the player would see; exits 0 when every step was done. With
+// online panel of the development map, printing what the player would see; exits 0 when every step was done. With
 // "-kelvo-platform=android" it patches instead, as the app on a device does, up to the first map; with
 // "--offline" it walks the development map by itself.
 
@@ -11,8 +11,8 @@
 
 #include "AndroidStart.h"
 #include "ClientOptions.h"
-#include "FirstSession.h"
 #include "OfflineStart.h"
+#include "OnlineStart.h"
 #include "platform/core/Log.h"
 #include "platform/core/SecretBytes.h"
 
@@ -41,5 +41,5 @@ int main(int argc, char** argv) {
   ::unsetenv(PasswordVariable);
   // The transcript is the program's output; diagnostics stay out of it.
   Kelvox::Platform::Log::SetEchoToStderr(false);
-  return Kelvox::Client::FirstSession(options).Run(std::move(secret));
+  return Kelvox::Client::OnlineStart(options).Run(std::move(secret));
 }

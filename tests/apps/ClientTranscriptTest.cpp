@@ -54,26 +54,39 @@ class LocalServer {
 };
 
 std::string Client() { return (BinaryDir() / "bin" / "kelvox-client").string(); }
+// The client with the development content, wherever the test runs.
+std::vector<std::string> ClientWith(std::vector<std::string> arguments = {}) {
+  std::vector<std::string> command{Client(), "--content", (SourceDir() / "content/dev").string()};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return command;
+}
 
 constexpr const char* DevelopmentPassword = "kelvox-dev";
 
 std::string LoggingIn(const std::string& host) { return "Logging in to " + host + " as kelvox\u2026\n"; }
+// Every run presses the connect button right after.
+std::string Connecting(const std::string& host) {
+  return LoggingIn(host) + "Pressed \"CONECTARE\": Se conectează la serverul WSL…\n";
+}
 
-TEST(ClientTranscriptTest, ClientPlaysTheFirstSessionThroughTheOnlineSession) {
+TEST(ClientTranscriptTest, ClientPlaysTheFirstSessionThroughTheOnlinePanel) {
   const DevServer::LoopbackAddress address = DevServer::LoopbackAddress::Claim();
   LocalServer server(address.Ip());
   ASSERT_TRUE(server.Ready());
 
-  const Finished run = RunToEnd({Client()}, address.Ip(), DevelopmentPassword);
+  const Finished run = RunToEnd(ClientWith(), address.Ip(), DevelopmentPassword);
 
   EXPECT_EQ(run.status, 0) << run.output;
-  const std::string expected = LoggingIn(address.Ip()) +
+  const std::string expected = Connecting(address.Ip()) +
                                "Roster: empire not chosen, 0 characters.\n"
+                               "Pressed \"Shinsoo\": Se salvează imperiul…\n"
                                "Roster: empire 1, 0 characters.\n"
                                "Imperiul a fost salvat.\n"
+                               "Pressed \"CREEAZĂ PERSONAJ\", typed \"Wanderer\", pressed \"CREEAZĂ\": Se creează personajul…\n"
                                "Roster: empire 1, 1 character.\n"
                                "Personajul a fost creat.\n"
                                "Slot 0: Wanderer, race 0, level 1.\n"
+                               "Pressed \"START JOC\": Se încarcă personajul…\n"
                                "Entered as Wanderer (vid 1001) on map 1 \"kelvox_map_a1\" at 12800,25600.\n"
                                "World: Chat type 1 from vid 0: Welcome to the Kelvox development server.\n"
                                "World: SkillGroup 0\n"
@@ -101,37 +114,40 @@ TEST(ClientTranscriptTest, ClientPlaysTheFirstSessionThroughTheOnlineSession) {
                                "Said: Salut!\n"
                                "World: Chat type 0 from vid 1001: Salut!\n"
                                "Back to character selection (1 character).\n"
+                               "Pressed \"ÎNAPOI\": Sesiune închisă.\n"
                                "Session closed.\n";
   EXPECT_EQ(run.output, expected);
 }
 
 TEST(ClientTranscriptTest, ClientReportsAMissingServerAndARefusedPassword) {
   const DevServer::LoopbackAddress address = DevServer::LoopbackAddress::Claim();
-  const Finished refused = RunToEnd({Client()}, address.Ip(), DevelopmentPassword);
+  const Finished refused = RunToEnd(ClientWith(), address.Ip(), DevelopmentPassword);
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.output, LoggingIn(address.Ip()) + "Game session ended: Connection refused\n");
+  EXPECT_EQ(refused.output, Connecting(address.Ip()) + "Game session ended: Connection refused\n" +
+                                "Status: Conexiunea la server a eșuat. Încearcă din nou.\n");
 
   LocalServer server(address.Ip());
   ASSERT_TRUE(server.Ready());
-  const Finished wrong = RunToEnd({Client()}, address.Ip(), "not-the-password");
+  const Finished wrong = RunToEnd(ClientWith(), address.Ip(), "not-the-password");
   EXPECT_EQ(wrong.status, 1);
-  EXPECT_EQ(wrong.output, LoggingIn(address.Ip()) + "Game session ended: WRONGPWD\n");
+  EXPECT_EQ(wrong.output, Connecting(address.Ip()) + "Game session ended: WRONGPWD\n" +
+                              "Status: Cont de joc sau parolă incorectă.\n");
 }
 
 TEST(ClientTranscriptTest, ClientGivesUpOnAServerThatNeverAnswers) {
   const DevServer::LoopbackAddress address = DevServer::LoopbackAddress::Claim();
   // Takes connections into its backlog and never speaks.
   const Platform::TcpListener silent(address.Ip(), 30001);
-  const Finished run = RunToEnd({Client(), "--wait-seconds", "1"}, address.Ip(), DevelopmentPassword);
+  const Finished run = RunToEnd(ClientWith({"--wait-seconds", "1"}), address.Ip(), DevelopmentPassword);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output, LoggingIn(address.Ip()) + "Timed out waiting for the server.\n");
+  EXPECT_EQ(run.output, Connecting(address.Ip()) + "Timed out waiting for the server.\n");
 }
 
 TEST(ClientTranscriptTest, ClientWantsThePasswordFromTheEnvironment) {
   const DevServer::LoopbackAddress address = DevServer::LoopbackAddress::Claim();
   LocalServer server(address.Ip());
   ASSERT_TRUE(server.Ready());
-  const Finished run = RunToEnd({Client()}, address.Ip(), nullptr);
+  const Finished run = RunToEnd(ClientWith(), address.Ip(), nullptr);
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.output, "") << "without a password the client does not start";
 }
