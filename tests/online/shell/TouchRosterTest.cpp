@@ -1,9 +1,11 @@
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "online/shell/PanelFixture.h"
 #include "online/shell/RecordingWorld.h"
+#include "platform/ui/Panel.h"
 #include "protocol/OnlineSession.Shared.h"
 
 namespace Kelvox::Network::Testing {
@@ -237,6 +239,50 @@ TEST_F(TouchRosterTest, ASwappedSessionGetsNoSelection) {
   Frames(1, 2.5);
   EXPECT_EQ(Selected(), -1);
   EXPECT_EQ(other->selection.load(), -1);
+}
+
+}  // namespace
+}  // namespace Kelvox::Network::Testing
+
+namespace Kelvox::Network::Testing {
+namespace {
+
+// The name label fits its text to its width; an unmeasured text (width 0 or not a number) keeps the size.
+TEST_F(TouchRosterTest, TheCharacterNameShrinksToItsWidthAndKeepsItsSizeWhenUnmeasured) {
+  Platform::Panel& panel = *Named("online-panel").GetPanel();
+  float measured = 0;
+  panel.SetTextMeasurer([&measured](std::string_view, float) { return measured; });
+  Roster({At(0, 0, "Wanderer")});
+  Platform::Label* name = nullptr;
+  for (auto* label : Named("front-roster-right").Query<Platform::Label>()) {
+    if (label->HasClass("front-character-name")) name = label;
+  }
+  ASSERT_NE(name, nullptr);
+  // A negative width would shrink a fresh label to its minimum.
+  measured = -5;
+  name->SetLayout({0, 0, 52, 30});
+  Frames(1);
+  EXPECT_EQ(name->InlineStyle().fontSize, 24.0f);
+  // 96 units at size 24 in 48 available: half the size, but never below the minimum of 14.
+  measured = 96;
+  name->SetLayout({0, 0, 60, 30});
+  Frames(1);
+  name->SetLayout({0, 0, 52, 30});
+  Frames(1);
+  EXPECT_EQ(name->InlineStyle().fontSize, 14.0f);
+  // Nothing measured, or nothing finite: a division would throw the size back to the maximum.
+  for (const float unmeasured : {0.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+    measured = unmeasured;
+    name->SetLayout({0, 0, 500, 30});
+    Frames(1);
+    EXPECT_EQ(name->InlineStyle().fontSize, 14.0f) << unmeasured;
+    name->SetLayout({0, 0, 52, 30});
+    Frames(1);
+  }
+  measured = 96;
+  name->SetLayout({0, 0, 500, 30});
+  Frames(1);
+  EXPECT_EQ(name->InlineStyle().fontSize, 24.0f) << "never above the maximum";
 }
 
 }  // namespace
