@@ -1,6 +1,6 @@
 #pragma once
 // The runtime's animation service: once per frame, after the routines and before LateUpdate, every enabled
-// animator on an active object advances by the frame's game time.
+// animator and clip player on an active object advances by the frame's game time.
 
 #include <vector>
 
@@ -9,6 +9,7 @@
 namespace Kelvox::Platform {
 
 class Animator;
+class ClipPlayer;
 class FrameTime;
 
 class AnimationSystem {
@@ -20,10 +21,16 @@ class AnimationSystem {
 
  private:
   friend class Animator;
+  friend class ClipPlayer;
   void Add(Animator& animator);
+  void Add(ClipPlayer& player);
 
   const FrameTime* time_;
   std::vector<Ref<Animator>> animators_;
+  std::vector<Ref<ClipPlayer>> players_;
+  // Reused each frame so that a steady scene steps without allocating.
+  std::vector<Ref<Animator>> animatorsNow_;
+  std::vector<Ref<ClipPlayer>> playersNow_;
 };
 
 }  // namespace Kelvox::Platform

@@ -76,6 +76,21 @@ Ray Camera::ScreenPointToRay(Vec2 screen) const {
   return Ray(start, fields_.orthographic ? rotation * Vec3::Forward() : rotation * onNear);
 }
 
+Vec3 Camera::WorldToScreenPoint(Vec3 world) const {
+  const Screen& display = Runtime::Current().Get<Screen>();
+  const float width = static_cast<float>(std::max(display.Width(), 1));
+  const float height = static_cast<float>(std::max(display.Height(), 1));
+  const SceneObject& object = Object();
+  const Vec3 local = object.Rotation().Inverse() * (world - object.Position());
+  // Half the view's height at the point's depth; a point in the camera's own plane is taken just in front of it.
+  const float depth = std::fabs(local.z) > 1e-6f ? local.z : 1e-6f;
+  const float halfHeight = fields_.orthographic ? fields_.orthographicSize
+                                                : std::tan(Quat::Radians(fields_.fieldOfView) / 2) * depth;
+  const float x = local.x / (halfHeight * width / height);
+  const float y = local.y / halfHeight;
+  return Vec3{(x + 1) * width / 2, (y + 1) * height / 2, local.z};
+}
+
 void Camera::Awake() {
   std::erase_if(WokenCameras(), [](const Ref<Camera>& r) { return !r; });
   WokenCameras().emplace_back(*this);

@@ -5,6 +5,7 @@
 #include "platform/core/Color.h"
 #include "platform/core/Ray.h"
 #include "platform/core/Vec2.h"
+#include "platform/core/Vec3.h"
 #include "platform/scene/Component.h"
 
 namespace Kelvox::Platform {
@@ -55,6 +56,9 @@ class Camera : public Component {
   // width over height is the aspect: along the view through that point, or along the camera's forward when
   // orthographic. The direction is unit length.
   Ray ScreenPointToRay(Vec2 screen) const;
+  // The screen point (pixels, origin bottom left) a world point shows at, with its depth along the camera's
+  // forward in z: negative behind the camera, where x and y mean nothing.
+  Vec3 WorldToScreenPoint(Vec3 world) const;
 
  protected:
   void Awake() override;

@@ -1,11 +1,13 @@
 #include "platform/scene/ComponentRegistry.h"
 
 #include "platform/animation/Animator.h"
+#include "platform/animation/ClipPlayer.h"
 #include "platform/assets/JsonRecord.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/NamedRegistry.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/physics/CapsuleCollider.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
@@ -25,6 +27,8 @@ NamedRegistry<ComponentRegistry::Reader>& Readers() {
     table.Set("MeshFilter", ComponentRegistry::ReaderOf<MeshFilter>());
     table.Set("MeshRenderer", ComponentRegistry::ReaderOf<MeshRenderer>());
     table.Set("BoxCollider", ComponentRegistry::ReaderOf<BoxCollider>());
+    table.Set("CapsuleCollider", ComponentRegistry::ReaderOf<CapsuleCollider>());
+    table.Set("ClipPlayer", ComponentRegistry::ReaderOf<ClipPlayer>());
     return true;
   }();
   static_cast<void>(filled);

@@ -101,5 +101,25 @@ TEST_F(CameraTest, OrthographicScreenRaysRunAlongForward) {
   EXPECT_NEAR(Vec3::Distance(ray.origin, {4, -52, 0.1f}), 0, 1e-5);
 }
 
+TEST_F(CameraTest, WorldPointsProjectBackOntoTheirScreenRaysWithTheirDepth) {
+  Camera& camera = Add("Eye", true);
+  camera.Object().SetPosition({1, 2, 3});
+  camera.Object().SetRotation(Quat::Euler(20, 30, 0));
+  Get<Screen>().SetSize(800, 480);
+  for (const Vec2 screen : {Vec2{400, 240}, Vec2{0, 0}, Vec2{799, 100}, Vec2{123, 456}}) {
+    const Ray ray = camera.ScreenPointToRay(screen);
+    const Vec3 point = camera.WorldToScreenPoint(ray.GetPoint(7));
+    EXPECT_NEAR(point.x, screen.x, 1e-2);
+    EXPECT_NEAR(point.y, screen.y, 1e-2);
+    EXPECT_NEAR(point.z, Vec3::Dot(ray.GetPoint(7) - camera.Object().Position(), camera.Object().Forward()), 1e-4);
+  }
+  EXPECT_LT(camera.WorldToScreenPoint(camera.Object().Position() - camera.Object().Forward()).z, 0) << "behind";
+  camera.SetOrthographic(true);
+  camera.SetOrthographicSize(2);
+  const Vec3 side = camera.WorldToScreenPoint(camera.Object().TransformPoint({2, 0, 5}));
+  EXPECT_NEAR(side.x, 400 + 400.0f * 2 / (2 * 800.0f / 480), 1e-2);
+  EXPECT_NEAR(side.z, 5, 1e-4);
+}
+
 }  // namespace
 }  // namespace Kelvox::Platform::Testing
