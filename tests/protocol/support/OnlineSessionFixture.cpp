@@ -116,9 +116,9 @@ std::vector<SessionUpdate> TaskRun::Finish() {
   return left;
 }
 
-OnlineSessionFixture::OnlineSessionFixture(DevServer::EntryScript entry)
+OnlineSessionFixture::OnlineSessionFixture(DevServer::EntryScript entry, DevServer::ActorScript actors)
     : address_(DevServer::LoopbackAddress::Claim()),
-      world_(DevServer::AccountStore(), std::move(entry)),
+      world_(DevServer::AccountStore(), std::move(entry), std::move(actors)),
       server_(std::make_unique<DevServer::LocalGameServer>(address_.Ip(), world_, DevServer::LocalGamePorts{},
                                                            clock_)) {}
 

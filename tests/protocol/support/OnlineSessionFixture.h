@@ -100,7 +100,8 @@ class OnlineSessionFixture : public ::testing::Test {
   static constexpr uint8_t PingHeader = 44;
   static constexpr uint8_t PongHeader = 254;
 
-  explicit OnlineSessionFixture(DevServer::EntryScript entry = DevServer::EntryScript::Default());
+  explicit OnlineSessionFixture(DevServer::EntryScript entry = DevServer::EntryScript::Default(),
+                                DevServer::ActorScript actors = DevServer::ActorScript::Default());
   ~OnlineSessionFixture() override;
 
   Network::OnlineSessionTask::Settings Settings() const;

@@ -203,4 +203,8 @@ void ClientReader::ExpectZeros(std::span<const uint8_t> bytes, const char* what)
   }
 }
 
+std::chrono::nanoseconds ClientReader::Now() const {
+  return (origin_.clock != nullptr ? *origin_.clock : Platform::MonotonicClock::System()).Now();
+}
+
 }  // namespace Kelvox::DevServer

@@ -35,6 +35,8 @@ class ClientReader {
   // The next whole packet, header first; nullopt once the client closed the connection, the server stops or
   // the connection was hung up.
   std::optional<std::vector<uint8_t>> Next();
+  // The time on this connection's clock.
+  std::chrono::nanoseconds Now() const;
   // Makes Next give up at its next slice (from any thread).
   void HangUp() { hungUp_ = true; }
 

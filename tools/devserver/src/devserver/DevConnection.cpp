@@ -60,6 +60,7 @@ void DevConnection::RunOpening(uint8_t phase, int handshakes) {
   uint32_t serverTime = 100000;
   for (int i = 0; i < handshakes; ++i) {
     Handshake(nextHandshakeId_++, serverTime, 20);
+    openingTime_ = serverTime;
     serverTime += 40;
   }
   SendKeyAgreement();

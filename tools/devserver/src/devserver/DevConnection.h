@@ -51,6 +51,8 @@ class DevConnection {
   void SendKeyComplete();
   // The whole opening: phase 1, `handshakes` handshakes, key agreement, then the encrypted `phase`.
   void RunOpening(uint8_t phase, int handshakes = 1);
+  // The server time the opening's last handshake gave the client.
+  uint32_t OpeningTime() const { return openingTime_; }
 
   // Packets. Bytes are copied before they are transformed; the caller's stay as they are.
   void Send(uint8_t header, std::span<const uint8_t> body = {});
@@ -83,6 +85,7 @@ class DevConnection {
   bool encrypted_ = false;
   uint32_t nextHandshakeId_ = 0x4B560001;
   std::vector<uint8_t> received_;
+  uint32_t openingTime_ = 0;
 };
 
 }  // namespace Kelvox::DevServer

@@ -104,6 +104,7 @@ void GameSession::Release() {
 
 void GameSession::Run() {
   connection_.RunOpening(GameLoginPhase, OpeningHandshakes);
+  openedAt_ = reader_.Now();
   if (!Login()) return;
   Send(ServerPackets::Phase(SelectingPhase));
   SendRoster();
@@ -232,9 +233,27 @@ void GameSession::Chat(const ByteReader& packet) {
     Send(ServerPackets::Warp(selected_->X, selected_->Y, ports_.warpTarget));
     return;
   }
+  if (text.starts_with(ActorScript::Command)) {
+    PlayActors(std::string_view(text).substr(ActorScript::Command.size()));
+    return;
+  }
   // Other commands belong to features this server does not play; only what players say comes back.
   if (text.starts_with(CommandPrefix)) return;
   Send(ServerPackets::Chat(type, selected_->Id, text));
+}
+
+uint32_t GameSession::ServerTime() const {
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(reader_.Now() - openedAt_);
+  return connection_.OpeningTime() + static_cast<uint32_t>(elapsed.count());
+}
+
+void GameSession::PlayActors(std::string_view name) {
+  const ActorScript::Step* step = world_.Actors().Find(name);
+  if (step == nullptr) return;
+  for (std::vector<uint8_t> packet : step->Packets) {
+    ServerPackets::StampServerTime(packet, ServerTime());
+    Send(packet);
+  }
 }
 
 }  // namespace Kelvox::DevServer

@@ -1,14 +1,16 @@
 #pragma once
 // The local server's game port for one connection: the opening into the game-login phase, the ticket check, the
 // roster and its exchanges, the selection and entry of a character as the world's entry script says, then the
-// world: every command the client sends is taken in, chat lines are echoed, and "/phase_select" and "/warp"
-// are answered as the game does.
+// world: every command the client sends is taken in, chat lines are echoed, "/phase_select" and "/warp"
+// are answered as the game does, and "/dev_actors " plays a step of the world's actor script.
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "devserver/ClientReader.h"
@@ -72,6 +74,9 @@ class GameSession {
   void Version(const Platform::ByteReader& packet);
   void EnterGame(const Platform::ByteReader& packet);
   void Chat(const Platform::ByteReader& packet);
+  void PlayActors(std::string_view step);
+  // Milliseconds on from the time the opening gave the client, as the game server's clock runs.
+  uint32_t ServerTime() const;
 
   DevConnection& connection_;
   // Guards the hold: what is left of the held packet, then the packets that came after it.
@@ -86,6 +91,7 @@ class GameSession {
   bool inSession_ = false;
   Stage stage_ = Stage::Roster;
   std::optional<RosterCharacter> selected_;
+  std::chrono::nanoseconds openedAt_{};
 };
 
 }  // namespace Kelvox::DevServer

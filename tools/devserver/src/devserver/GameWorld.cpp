@@ -48,7 +48,8 @@ uint32_t FreshLoginKey() {
 
 }  // namespace
 
-GameWorld::GameWorld(AccountStore accounts, EntryScript entry) : accounts_(std::move(accounts)), entry_(std::move(entry)) {}
+GameWorld::GameWorld(AccountStore accounts, EntryScript entry, ActorScript actors)
+    : accounts_(std::move(accounts)), entry_(std::move(entry)), actors_(std::move(actors)) {}
 
 GameWorld::Account& GameWorld::AccountOf(const std::string& login) { return states_[login]; }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "devserver/AccountStore.h"
+#include "devserver/ActorScript.h"
 #include "devserver/EntryScript.h"
 #include "devserver/RosterCharacter.h"
 #include "devserver/ServerPackets.h"
@@ -28,7 +29,8 @@ class GameWorld {
   static constexpr std::string_view DeleteCode = "1234567";
   static constexpr size_t ClientKeyBytes = 16;
 
-  explicit GameWorld(AccountStore accounts = AccountStore(), EntryScript entry = EntryScript::Default());
+  explicit GameWorld(AccountStore accounts = AccountStore(), EntryScript entry = EntryScript::Default(),
+                     ActorScript actors = ActorScript::Default());
 
   struct Authentication {
     std::string Status;     // "OK", "NOID" or "WRONGPWD"
@@ -64,6 +66,7 @@ class GameWorld {
   bool Delete(const std::string& login, uint8_t slot, std::string_view code);
 
   const EntryScript& Entry() const { return entry_; }
+  const ActorScript& Actors() const { return actors_; }
 
  private:
   struct Account {
@@ -78,6 +81,7 @@ class GameWorld {
 
   AccountStore accounts_;
   EntryScript entry_;
+  ActorScript actors_;
   mutable std::mutex mutex_;
   mutable std::condition_variable sessionEnded_;
   std::map<std::string, Account> states_;

@@ -1,5 +1,6 @@
 #include "devserver/ServerPackets.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -114,15 +115,73 @@ std::vector<uint8_t> ServerPackets::ActorAdd(const Actor& actor) {
   return ByteWriter()
       .U8(ActorAddHeader)
       .U32(actor.Vid)
-      .F32(0.0f)
+      .F32(actor.Angle)
       .I32(actor.X)
       .I32(actor.Y)
       .Zeros(4)
       .U8(actor.Type)
       .U16(actor.Race)
       .Zeros(2)
+      .U8(actor.StateFlags)
+      .U64(actor.AffectFlags)
+      .Take();
+}
+
+std::vector<uint8_t> ServerPackets::ActorMove(const Move& move) {
+  return ByteWriter()
+      .U8(ActorMoveHeader)
+      .U8(move.Kind)
       .U8(0)
-      .U64(0)
+      .U8(move.Rotation)
+      .U32(move.Vid)
+      .I32(move.X)
+      .I32(move.Y)
+      .U32(move.ServerTime)
+      .I32(move.Duration)
+      .Take();
+}
+
+void ServerPackets::StampServerTime(std::vector<uint8_t>& move, uint32_t serverTime) {
+  if (move.size() < MoveServerTimeOffset + 4 || move.front() != ActorMoveHeader) return;
+  const std::vector<uint8_t> time = ByteWriter().U32(serverTime).Take();
+  std::ranges::copy(time, move.begin() + static_cast<std::ptrdiff_t>(MoveServerTimeOffset));
+}
+
+std::vector<uint8_t> ServerPackets::ActorSync(const std::vector<SyncPoint>& points) {
+  constexpr size_t PointBytes = 12;
+  const size_t length = 1 + 2 + PointBytes * points.size();
+  if (length > UINT16_MAX) throw std::runtime_error("A sync of " + std::to_string(points.size()) + " actors is too long.");
+  ByteWriter out;
+  out.U8(ActorSyncHeader).U16(static_cast<uint16_t>(length));
+  for (const SyncPoint& point : points) out.U32(point.Vid).I32(point.X).I32(point.Y);
+  return out.Take();
+}
+
+std::vector<uint8_t> ServerPackets::ActorDead(uint32_t vid) { return ByteWriter().U8(ActorDeadHeader).U32(vid).Take(); }
+
+std::vector<uint8_t> ServerPackets::ActorRemove(uint32_t vid) {
+  return ByteWriter().U8(ActorRemoveHeader).U32(vid).Take();
+}
+
+std::vector<uint8_t> ServerPackets::ActorWalk(uint32_t vid, bool walking) {
+  return ByteWriter().U8(ActorWalkHeader).U32(vid).U8(walking ? 1 : 0).Take();
+}
+
+std::vector<uint8_t> ServerPackets::ActorAppearance(const Dress& dress) {
+  return ByteWriter()
+      .U8(ActorAppearanceHeader)
+      .U32(dress.Vid)
+      .U16(dress.Armor)
+      .U16(dress.Weapon)
+      .U16(dress.Head)
+      .U16(dress.Hair)
+      .Zeros(2)
+      .U8(dress.StateFlags)
+      .U64(dress.AffectFlags)
+      .U32(dress.Guild)
+      .I16(dress.Alignment)
+      .U8(dress.PkMode)
+      .I32(dress.Mount)
       .Take();
 }
 

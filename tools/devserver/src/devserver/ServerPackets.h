@@ -16,6 +16,14 @@ namespace Kelvox::DevServer {
 
 struct ServerPackets {
   static constexpr uint8_t ActorAddHeader = 1;
+  static constexpr uint8_t ActorRemoveHeader = 2;
+  static constexpr uint8_t ActorMoveHeader = 3;
+  static constexpr uint8_t ActorSyncHeader = 5;
+  static constexpr uint8_t ActorDeadHeader = 14;
+  static constexpr uint8_t ActorAppearanceHeader = 19;
+  static constexpr uint8_t ActorWalkHeader = 111;
+  // Where a move packet carries the server's clock, counted from its header.
+  static constexpr size_t MoveServerTimeOffset = 16;
   static constexpr uint8_t ChatHeader = 4;
   static constexpr uint8_t FailureHeader = 7;
   static constexpr uint8_t CreatedHeader = 8;
@@ -32,6 +40,7 @@ struct ServerPackets {
   static constexpr uint8_t PointsHeader = 16;
   static constexpr uint8_t WarpHeader = 65;
   static constexpr uint8_t PlayerNameHeader = 136;
+  static constexpr uint8_t MonsterActor = 0;
   static constexpr uint8_t NpcActor = 1;
   static constexpr uint8_t PlayerActor = 6;
   static constexpr uint8_t TalkChat = 0;
@@ -45,6 +54,39 @@ struct ServerPackets {
     uint16_t Race = 0;
     int32_t X = 0;
     int32_t Y = 0;
+    float Angle = 0;
+    uint8_t StateFlags = 0;  // bit 0: already dead
+    uint64_t AffectFlags = 0;
+  };
+  // A move of an actor: kind 0 walks or runs there, 1 as well, 2 and 3 are attacks on the spot.
+  struct Move {
+    uint32_t Vid = 0;
+    uint8_t Kind = 0;
+    uint8_t Rotation = 0;  // in 5-degree steps
+    int32_t X = 0;
+    int32_t Y = 0;
+    int32_t Duration = 0;  // milliseconds; 0 lets the client choose from the distance
+    uint32_t ServerTime = 0;
+  };
+  // One actor put at a point at once.
+  struct SyncPoint {
+    uint32_t Vid = 0;
+    int32_t X = 0;
+    int32_t Y = 0;
+  };
+  // How a player is dressed and stands towards others.
+  struct Dress {
+    uint32_t Vid = 0;
+    uint16_t Armor = 0;
+    uint16_t Weapon = 0;
+    uint16_t Head = 0;
+    uint16_t Hair = 0;
+    uint8_t StateFlags = 0;
+    uint64_t AffectFlags = 0;
+    uint32_t Guild = 0;
+    int16_t Alignment = 0;
+    uint8_t PkMode = 0;
+    int32_t Mount = 0;
   };
   // How a player looks on its name plate.
   struct PlayerPlate {
@@ -70,6 +112,15 @@ struct ServerPackets {
   static std::vector<uint8_t> ActorAdd(const RosterCharacter& character);
   static std::vector<uint8_t> ActorAdd(const Actor& actor);
   static std::vector<uint8_t> PlayerName(const PlayerPlate& plate);
+  static std::vector<uint8_t> ActorMove(const Move& move);
+  // 3 with its server time replaced: the clock at the moment the packet leaves.
+  static void StampServerTime(std::vector<uint8_t>& move, uint32_t serverTime);
+  // 5 and its length, then 12 bytes per point.
+  static std::vector<uint8_t> ActorSync(const std::vector<SyncPoint>& points);
+  static std::vector<uint8_t> ActorDead(uint32_t vid);
+  static std::vector<uint8_t> ActorRemove(uint32_t vid);
+  static std::vector<uint8_t> ActorWalk(uint32_t vid, bool walking);
+  static std::vector<uint8_t> ActorAppearance(const Dress& dress);
   // 16 and all the character's points, point n as the n-th int64.
   static std::vector<uint8_t> Points(const std::array<int64_t, PointCount>& points);
   // 65: where the player reappears and the game port that serves it (0: this one).
