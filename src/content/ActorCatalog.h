@@ -14,8 +14,10 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "platform/animation/AnimationClip.h"
 #include "platform/assets/Asset.h"
 #include "platform/assets/AssetRef.h"
+#include "platform/assets/Template.h"
 #include "platform/assets/Texture.h"
 
 namespace Kelvox::Network {
@@ -27,10 +29,9 @@ class ActorCatalog : public std::enable_shared_from_this<ActorCatalog> {
   static constexpr int32_t FirstPremiumMount = 20114;
   static constexpr int32_t LastPremiumMount = 20118;
 
-  // Models and clips are whatever asset the content holds under the name, until the engine types for them
-  // exist; users test a reference before use.
-  using Model = Platform::Asset;
-  using Clip = Platform::Asset;
+  // Users test a reference before use.
+  using Model = Platform::Template;
+  using Clip = Platform::AnimationClip;
 
   struct EmotionClip {
     std::string alias{};

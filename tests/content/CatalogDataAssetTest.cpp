@@ -33,13 +33,15 @@ TEST_F(CatalogDataAssetTest, ActorEntriesResolveTheirReferencesThroughTheContent
                                   {"idle", "Clips/wolf-idle"},
                                   {"fishingCatch", "Clips/catch"},
                                   {"dig", "Clips/missing"},
+                                  {"walk", "Clips/text"},
                                   {"emotions", {{{"alias", "dance"}, {"clip", "Clips/dance"}}, {{"alias", "bow"}}}}}),
                       Actor(102, {{"skin", "Clips/wolf-idle"}, {"model", ""}})}));
-    w.AddText("Models/wolf", "model");
+    w.AddJson("Models/wolf", "template", {{"name", "Wolf"}});
     AddTexture(w, "Textures/wolf", 64);
-    w.AddText("Clips/wolf-idle", "clip");
-    w.AddText("Clips/catch", "clip");
-    w.AddText("Clips/dance", "clip");
+    w.AddJson("Clips/wolf-idle", "clip", {{"length", 2}, {"loop", true}});
+    w.AddJson("Clips/catch", "clip", {{"length", 1}});
+    w.AddJson("Clips/dance", "clip", {{"length", 3}});
+    w.AddText("Clips/text", "a clip named by a text asset");
   });
   const auto catalog = ActorCatalog::Load();
   ASSERT_TRUE(catalog);
@@ -51,10 +53,13 @@ TEST_F(CatalogDataAssetTest, ActorEntriesResolveTheirReferencesThroughTheContent
   EXPECT_EQ(wolf->model->Name(), "Models/wolf");
   ASSERT_TRUE(wolf->skin);
   EXPECT_EQ(wolf->skin->Width(), 64);
-  EXPECT_EQ(wolf->idle.Get(), PatchContent::Load<Platform::TextAsset>("Clips/wolf-idle").Get());
+  ASSERT_TRUE(wolf->idle);
+  EXPECT_FLOAT_EQ(wolf->idle->Length(), 2) << "clips are the engine's clips";
+  EXPECT_EQ(wolf->model->Root().name, "Wolf") << "models are templates";
   EXPECT_TRUE(wolf->fishingCatch);
   EXPECT_FALSE(wolf->move) << "an absent clip is null";
   EXPECT_FALSE(wolf->dig) << "a name the content does not hold is null";
+  EXPECT_FALSE(wolf->walk) << "an asset of another type is null";
   ASSERT_EQ(wolf->emotions.size(), 2u);
   EXPECT_EQ(wolf->emotions[0].alias, "dance");
   EXPECT_TRUE(wolf->emotions[0].clip);
