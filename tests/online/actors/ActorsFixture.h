@@ -1,8 +1,6 @@
 #pragma once
 // The actor registry on a headless map scene: map audio that knows "LEVELUP", a walker, a main camera looking
-// at the map, a UI document with the elements the registry binds, and content in one core pack: three races
-// ("wolf" 101, a monster with every clip; "ghost" 9001, without "walk" and "attack" and without renderers;
-// "man" 2, a player in two renderers with a skin), the fishing and mining effect catalogs with their effects.
+// at the map, a UI document with the elements the registry binds, and the actors' content in one core pack.
 // The map has one sector of 256 with a bump in its middle (height 10 at its centre, 0 at its edges) and water
 // in the cells x 200..230, z 0..255; a second sector two places along x is flat at height 2; between them there
 // is no ground. Server points are world × 100 + (1000, 2000).
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "online/actors/ActorsContent.h"
 #include "online/actors/OnlineActors.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshFilter.h"
@@ -36,9 +35,9 @@ class ActorsFixture : public World::Testing::MapFixtureOf<World::Testing::MapAud
  protected:
   static constexpr Platform::Vec2Int Origin{1000, 2000};
   static constexpr uint32_t OwnVid = 77;
-  static constexpr int32_t Wolf = 101;
-  static constexpr int32_t Ghost = 9001;
-  static constexpr int32_t Man = 2;
+  static constexpr int32_t Wolf = ActorsContent::Wolf;
+  static constexpr int32_t Ghost = ActorsContent::Ghost;
+  static constexpr int32_t Man = ActorsContent::Man;
   static constexpr float WaterHeight = -0.3f;
   static constexpr double Frame = 1.0 / 64;
 
@@ -47,72 +46,16 @@ class ActorsFixture : public World::Testing::MapFixtureOf<World::Testing::MapAud
     MiningMotion::ResetForTests();
   }
 
-  static json Clip(double length, bool loop) { return {{"length", length}, {"loop", loop}}; }
-  static json Mesh(Vec3 lo, Vec3 hi) { return {{"vertices", {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z}}}; }
-  static json Drawn(const std::string& name, const std::string& mesh) {
-    return {{"name", name},
-            {"components",
-             {{{"type", "MeshFilter"}, {"fields", {{"mesh", mesh}}}},
-              {{"type", "MeshRenderer"}, {"fields", {{"materials", {"Materials/fur"}}}}}}}};
-  }
-  static json Effect(const std::string& name) { return {{"name", name}}; }
-
-  // Writes the content; `actors` replaces the actor catalog when given.
+  static json Mesh(Vec3 lo, Vec3 hi) { return ActorsContent::Mesh(lo, hi); }
+  static json Drawn(const std::string& name, const std::string& mesh) { return ActorsContent::Drawn(name, mesh); }
   void WriteContent(Platform::PackWriter& w) {
-    for (const auto& [name, length, loop] : std::vector<std::tuple<std::string, double, bool>>{
-             {"idle", 2, true}, {"move", 1, true}, {"walk", 1.2, true}, {"hit", 0.4, false}, {"attack", 0.75, false},
-             {"dead", 1.5, false}, {"throw", 0.625, false}, {"wait", 1, true}, {"stop", 0.5, false},
-             {"catch", 0.875, false}, {"fail", 0.375, false}, {"dig", 1, true}, {"dance", 3, false}}) {
-      w.AddJson("Clips/" + name, "clip", Clip(length, loop));
-    }
-    w.AddJson("Meshes/wolf", "mesh", Mesh({-0.5f, 0, -1}, {0.5f, 1.2f, 1}));
-    w.AddJson("Meshes/body", "mesh", Mesh({-0.4f, 0, -0.3f}, {0.4f, 1.5f, 0.3f}));
-    w.AddJson("Meshes/hair", "mesh", Mesh({-0.2f, 1.5f, -0.2f}, {0.2f, 1.8f, 0.25f}));
-    w.AddJson("Materials/fur", "material", json::object());
-    json wolf = Drawn("Wolf", "Meshes/wolf");
-    wolf["components"].push_back({{"type", "Animator"}, {"fields", json::object()}});
-    w.AddJson("Models/wolf", "template", wolf);
-    w.AddJson("Models/ghost", "template", {{"name", "Ghost"}});
-    w.AddJson("Models/man", "template",
-              {{"name", "Man"}, {"children", {Drawn("Body", "Meshes/body"), Drawn("Hair", "Meshes/hair")}}});
-    w.AddJson("Textures/man", "texture", {{"width", 8}, {"height", 8}});
-    w.AddText(std::string(ActorCatalog::ResourceName), actorCatalog.dump());
-    w.AddText(std::string(FishingSurfaceEffects::CatalogName), fishingCatalog.dump());
-    w.AddText(std::string(MiningMotion::CatalogName), miningCatalog.dump());
-    for (const char* effect : {"splash", "ripple", "bite", "catch", "fail", "stop"}) {
-      w.AddJson(std::string(FishingSurfaceEffects::EffectFolder) + effect, "template", Effect(effect));
-    }
-    w.AddJson(std::string(MiningMotion::EffectFolder) + "spark", "template", Effect("spark"));
-  }
-
-  static json DefaultActors() {
-    const json allClips = {{"idle", "Clips/idle"},     {"move", "Clips/move"},   {"walk", "Clips/walk"},
-                           {"hit", "Clips/hit"},       {"attack", "Clips/attack"}, {"dead", "Clips/dead"},
-                           {"fishingThrow", "Clips/throw"}, {"fishingWait", "Clips/wait"},
-                           {"fishingStop", "Clips/stop"},   {"fishingCatch", "Clips/catch"},
-                           {"fishingFail", "Clips/fail"},   {"dig", "Clips/dig"}};
-    json wolf = allClips;
-    wolf.update({{"race", Wolf}, {"level", 5}, {"model", "Models/wolf"}});
-    json ghost = {{"race", Ghost}, {"level", 0}, {"model", "Models/ghost"}, {"idle", "Clips/idle"},
-                  {"move", "Clips/move"}, {"dead", "Clips/dead"}};
-    json man = allClips;
-    man.update({{"race", Man},
-                {"level", 0},
-                {"model", "Models/man"},
-                {"skin", "Textures/man"},
-                {"emotions", {{{"alias", "dance"}, {"clip", "Clips/dance"}}}}});
-    return {{"entries", {wolf, ghost, man}}};
-  }
-  static json DefaultFishing() {
-    return {{"events",
-             {{{"phase", "Throw"}, {"effect", "splash"}, {"time", 0.5}, {"duration", 2}},
-              {{"phase", "Wait"}, {"effect", "ripple"}, {"time", 0.25}, {"duration", 1.5}},
-              {{"phase", "React"}, {"effect", "bite"}, {"time", 0}, {"duration", 1}},
-              {{"phase", "Stop"}, {"effect", "stop"}, {"time", 0}, {"duration", 0}},
-              {{"phase", "Catch"}, {"effect", "catch"}, {"time", 0.125}, {"duration", 0}}}}};
-  }
-  static json DefaultMining() {
-    return {{"effect", "spark"}, {"time", 0.25}, {"duration", 0.5}, {"position", {0, 1, 0.5}}};
+    content.Write([&](const std::string& name, const std::string& tag, const json& value) {
+      if (tag == "text") {
+        w.AddText(name, value.dump());
+      } else {
+        w.AddJson(name, tag, value);
+      }
+    });
   }
 
   // The map, the walker, the camera, the audio and the document; then the registry.
@@ -172,18 +115,8 @@ class ActorsFixture : public World::Testing::MapFixtureOf<World::Testing::MapAud
 
   void BuildDocument(bool mobile) {
     document = &Scenes().CreateObject("Document").AddComponent<Platform::UiDocument>();
-    Element& root = document->Root();
-    if (mobile) root.AddClass(OnlineActors::MobileModeClass);
-    root.Add<Element>(std::string(OnlineActors::LabelsName));
-    Element& board = root.Add<Element>(std::string(OnlineActors::BoardName));
-    board.InlineStyle().display = Platform::Display::None;
-    board.Add<Platform::Label>().SetName(std::string(OnlineActors::TitleName));
-    board.Add<Element>(std::string(OnlineActors::HealthName));
-    board.Add<Platform::Button>().SetName(std::string(OnlineActors::CloseTargetName));
-    Element& dialog = root.Add<Element>(std::string(OnlineActors::DialogName));
-    dialog.Add<Element>(std::string(OnlineActors::ChoicesName));
-    dialog.Add<Platform::Label>().SetName(std::string(OnlineActors::TextName));
-    dialog.Add<Platform::Button>().SetName(std::string(OnlineActors::CloseQuestName));
+    if (mobile) Root().AddClass(OnlineActors::MobileModeClass);
+    ActorsContent::AddElements(Root());
   }
   Element& Root() { return document->Root(); }
 
@@ -245,9 +178,10 @@ class ActorsFixture : public World::Testing::MapFixtureOf<World::Testing::MapAud
 
   std::shared_ptr<OnlineSession::Shared> shared = std::make_shared<OnlineSession::Shared>();
   OnlineSession session{shared};
-  json actorCatalog = DefaultActors();
-  json fishingCatalog = DefaultFishing();
-  json miningCatalog = DefaultMining();
+  ActorsContent content;
+  json& actorCatalog = content.actors;
+  json& fishingCatalog = content.fishing;
+  json& miningCatalog = content.mining;
   Platform::SceneObject* walkerObject = nullptr;
   World::WorldWalker* walker = nullptr;
   Platform::UiDocument* document = nullptr;
