@@ -411,7 +411,10 @@ void Panel::ReportGeometry() {
     Rect oldRect;
     Rect newRect;
   };
-  std::vector<Element*> queue;
+  // The queue's buffer comes back after the walk, so that a panel whose elements move every frame (labels over
+  // actors) queues them without allocating.
+  std::vector<Element*> queue = std::move(geometrySpare_);
+  queue.clear();
   queue.swap(geometryQueue_);
   for (Element* element : queue) element->geometryQueued_ = false;
   const uint64_t visit = ++geometryVisit_;
@@ -434,6 +437,7 @@ void Panel::ReportGeometry() {
       stack.insert(stack.end(), e->children_.begin(), e->children_.end());
     }
   }
+  geometrySpare_ = std::move(queue);
   const std::shared_ptr<bool> alive = alive_;
   for (const Change& change : changes) {
     Element* e = change.element.Get();

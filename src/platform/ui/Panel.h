@@ -110,6 +110,7 @@ class Panel {
   std::vector<PointerSlot> hovered_{};
 
   std::vector<Element*> geometryQueue_;
+  std::vector<Element*> geometrySpare_;
   std::vector<Element*> repaintQueue_;
   std::vector<Element*> scheduledElements_;
   uint64_t geometryVisit_ = 0;
