@@ -143,6 +143,8 @@ WorldBenchMap& WorldBenchMap::Shared() {
   return *map;
 }
 
+fs::path WorldBenchMap::Resources() { return Scratch() / "resources"; }
+
 void WorldBenchMap::AddCrates() {
   if (std::exchange(cratesAdded_, true)) return;
   SceneManager& scenes = runtime->Get<SceneManager>();

@@ -5,6 +5,7 @@
 // builds into this one.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,9 @@ struct WorldBenchMap {
   // "KVAT", the side twice, then the gzip of painted cells.
   static std::string ServerMask(int32_t side, uint32_t seed);
   static Platform::AssetRef<Platform::TextAsset> Text(std::string bytes);
+
+  // The runtime's built-in resources folder: files written there load through the content loader.
+  static std::filesystem::path Resources();
 
   // Box crates within 20 units of CratesAround, up to Colliders in all; once, whoever asks first.
   void AddCrates();

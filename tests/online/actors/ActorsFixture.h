@@ -164,6 +164,13 @@ class ActorsFixture : public World::Testing::MapFixtureOf<World::Testing::MapAud
     return *actor;
   }
   double GameNow() { return Get<Platform::FrameTime>().Time(); }
+  // Steps game time by `seconds` in frames, ticking the registry late in each as the shell does.
+  void Run(double seconds) {
+    for (double done = 0; done < seconds - 1e-9; done += Frame) {
+      Frames(1, Frame);
+      actors->Tick(true);
+    }
+  }
   static Platform::ClipPlayer& Clips(const OnlineActors::Actor& actor) { return *actor.Animation.Get(); }
   // The clip being faded in or played last.
   static std::string LastClip(const OnlineActors::Actor& actor) {

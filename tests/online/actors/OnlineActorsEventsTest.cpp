@@ -8,12 +8,6 @@ namespace {
 class OnlineActorsEventsTest : public ActorsFixture {
  protected:
   OnlineActorsEventsTest() { Build(); }
-  void Run(double seconds) {
-    for (double done = 0; done < seconds - 1e-9; done += Frame) {
-      Frames(1, Frame);
-      actors->Tick(true);
-    }
-  }
   WorldEvent Fishing(uint32_t vid, int32_t phase, float angle = 0) {
     WorldEvent event = Event(WorldKind::Fishing, vid);
     event.Type = phase;

@@ -8,13 +8,6 @@ namespace {
 class OnlineActorsTickTest : public ActorsFixture {
  protected:
   OnlineActorsTickTest() { Build(); }
-  // Steps game time by `seconds` in frames, ticking the registry late in each as the shell does.
-  void Run(double seconds) {
-    for (double done = 0; done < seconds - 1e-9; done += Frame) {
-      Frames(1, Frame);
-      actors->Tick(true);
-    }
-  }
 };
 
 TEST_F(OnlineActorsTickTest, PositionsFollowTheGroundWhereThereIsSomeAndTheLineWhereThereIsNone) {
