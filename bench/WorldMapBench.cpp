@@ -35,6 +35,7 @@ namespace fs = std::filesystem;
 using Kelvox::World::WorldMap;
 using namespace Kelvox::Platform;
 
+constexpr int kSectors = Kelvox::Bench::WorldBenchMap::Sectors;
 constexpr int kDecks = Kelvox::Bench::WorldBenchMap::Decks;
 constexpr int kWaterMeshes = 4;
 constexpr int kWaterQuads = 1000;

@@ -284,10 +284,10 @@ class OnlineActors {
   // Kept for the targeting, combat and quest features, which read them.
   Platform::Ref<Platform::Element> document_{};
   World::WorldMap* map_ = nullptr;
-  World::WorldWalker* walker_ = nullptr;
+  [[maybe_unused]] World::WorldWalker* walker_ = nullptr;
   [[maybe_unused]] Platform::Ref<World::WarriorPlayer> warrior_{};
   [[maybe_unused]] OnlineSession* session_ = nullptr;
-  uint32_t ownVid_ = 0;
+  [[maybe_unused]] uint32_t ownVid_ = 0;
   const Platform::FrameTime* time_ = nullptr;
   std::shared_ptr<const ActorCatalog> catalog_{};
   [[maybe_unused]] Platform::AssetRef<World::CombatFeedbackData> feedback_{};
