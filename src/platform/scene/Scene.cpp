@@ -4,6 +4,7 @@
 
 #include "platform/assets/AssetNames.h"
 #include "platform/core/Error.h"
+#include "platform/scene/SceneManager.h"
 
 namespace Kelvox::Platform {
 
@@ -30,6 +31,8 @@ SceneObject& Scene::CreateObject(std::string name, SceneObject* parent) {
   }
   return created;
 }
+
+uint64_t Scene::StructureVersion() const { return manager_->structureVersion_; }
 
 SceneObject* Scene::FindRoot(std::string_view name) const {
   const auto found = std::ranges::find_if(roots_, [&](const SceneObject* root) { return root->Name() == name; });

@@ -2,10 +2,12 @@
 // A loaded scene: a name, its build path, and the root objects it owns. Builders fill a scene while it loads;
 // its components wake when it becomes active.
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/scene/SceneObject.h"
@@ -39,6 +41,12 @@ class Scene {
     for (const SceneObject* root : roots_) root->CollectInChildren(found, includeInactive);
     return found;
   }
+  // Components of type T on objects of this scene, inactive and disabled ones included, in FindAll's order: the
+  // same list a walk of the whole scene gives, kept from one walk to the next until an object or component of any
+  // scene is added, destroyed, re-parented or moved between scenes. Callers check IsActiveAndEnabled on each; the
+  // span lasts until the next such change.
+  template <class T>
+  std::span<T* const> Indexed() const;
   template <class T>
   T* FindFirst(bool includeInactive = false) const {
     for (const SceneObject* root : roots_) {
@@ -61,6 +69,19 @@ class Scene {
     }
     return nullptr;
   }
+  struct IndexBase {
+    virtual ~IndexBase() = default;
+    uint64_t version = 0;
+  };
+  template <class T>
+  struct Index : IndexBase {
+    std::vector<T*> items;
+  };
+  // One address per indexed type: a key that compares without reading type names.
+  template <class T>
+  static constexpr char kIndexKey = 0;
+  uint64_t StructureVersion() const;
+
   void AdoptRoot(std::unique_ptr<SceneObject> object);
   std::unique_ptr<SceneObject> ReleaseRoot(SceneObject& object);
 
@@ -72,6 +93,26 @@ class Scene {
   bool awake_ = true;
   std::vector<std::unique_ptr<SceneObject>> ownedRoots_;
   std::vector<SceneObject*> roots_;
+  mutable std::vector<std::pair<const void*, std::unique_ptr<IndexBase>>> indexes_;
 };
+
+template <class T>
+std::span<T* const> Scene::Indexed() const {
+  Index<T>* index = nullptr;
+  for (auto& [key, entry] : indexes_) {
+    if (key == &kIndexKey<T>) index = static_cast<Index<T>*>(entry.get());
+  }
+  if (index == nullptr) {
+    auto created = std::make_unique<Index<T>>();
+    index = created.get();
+    indexes_.emplace_back(&kIndexKey<T>, std::move(created));
+  } else if (index->version == StructureVersion()) {
+    return index->items;
+  }
+  index->items.clear();
+  for (const SceneObject* root : roots_) root->CollectInChildren(index->items, true);
+  index->version = StructureVersion();
+  return index->items;
+}
 
 }  // namespace Kelvox::Platform

@@ -173,6 +173,7 @@ void SceneManager::Discard(Scene& scene) {
     for (const auto& component : object.components_) {
       if (component->destroyed_) continue;
       component->destroyed_ = true;
+      StructureChanged();
       component->live_ = false;
       routines_->StopAll(*component);
       components_[component->registryIndex_] = nullptr;
@@ -220,6 +221,7 @@ void SceneManager::MoveToKept(SceneObject& object) {
   if (object.scene_ == kept_.get()) return;
   kept_->AdoptRoot(object.scene_->ReleaseRoot(object));
   object.SetSceneRecursive(*kept_);
+  StructureChanged();
   RefreshTree(object);
 }
 
@@ -314,6 +316,7 @@ void SceneManager::RunDestroyHooks(SceneObject& object) {
     Component& component = *object.components_[i];
     if (component.destroyed_) continue;
     component.destroyed_ = true;
+    StructureChanged();
     components_[component.registryIndex_] = nullptr;
     ++vacantSlots_;
     if (component.awoken_) Call(component, "OnDestroy", [&] { component.OnDestroy(); });

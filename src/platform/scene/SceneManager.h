@@ -95,6 +95,8 @@ class SceneManager {
   void RequestDestroy(SceneObject& object, double afterGameSeconds);
   void MoveToKept(SceneObject& object);
   RoutineScheduler& Routines() { return *routines_; }
+  // Scene indexes rebuild after a component is added or destroyed, or an object changes parent or scene.
+  void StructureChanged() { ++structureVersion_; }
   const FrameTime& Time() const { return *time_; }
 
   std::optional<SceneDescription> Resolve(std::string_view nameOrPath) const;
@@ -120,6 +122,7 @@ class SceneManager {
   int loadFrames_ = 1;
   std::vector<Component*> components_;
   size_t vacantSlots_ = 0;
+  uint64_t structureVersion_ = 1;
   bool inUpdatePass_ = false;
   struct PendingDestroy {
     Ref<SceneObject> object;

@@ -31,33 +31,37 @@ SceneObject::~SceneObject() {
   ownedChildren_.clear();
 }
 
-Vec3 SceneObject::Position() const {
-  return parent_ != nullptr ? parent_->TransformPoint(localPosition_) : localPosition_;
+Vec3 WorldPose::InverseTransformPoint(Vec3 world) const {
+  return Vec3::Scale(InverseScale(scale), rotation.Inverse() * (world - position));
+}
+
+const WorldPose& SceneObject::ComposePose() const {
+  if (parent_ == nullptr) {
+    world_ = {localPosition_, localRotation_, localScale_};
+  } else {
+    const WorldPose& parent = parent_->Pose();
+    world_ = {parent.TransformPoint(localPosition_), parent.rotation * localRotation_,
+              Vec3::Scale(parent.scale, localScale_)};
+  }
+  poseStale_ = false;
+  return world_;
+}
+
+void SceneObject::PoseChanged() {
+  if (poseStale_) return;
+  poseStale_ = true;
+  for (SceneObject* child : children_) child->PoseChanged();
 }
 
 void SceneObject::SetPosition(Vec3 position) {
   localPosition_ = parent_ != nullptr ? parent_->InverseTransformPoint(position) : position;
-}
-
-Quat SceneObject::Rotation() const {
-  return parent_ != nullptr ? parent_->Rotation() * localRotation_ : localRotation_;
+  PoseChanged();
 }
 
 void SceneObject::SetRotation(Quat rotation) {
   const Quat world = rotation.Normalized();
   localRotation_ = parent_ != nullptr ? (parent_->Rotation().Inverse() * world).Normalized() : world;
-}
-
-Vec3 SceneObject::LossyScale() const {
-  return parent_ != nullptr ? Vec3::Scale(parent_->LossyScale(), localScale_) : localScale_;
-}
-
-Vec3 SceneObject::TransformPoint(Vec3 local) const {
-  return Position() + Rotation() * Vec3::Scale(LossyScale(), local);
-}
-
-Vec3 SceneObject::InverseTransformPoint(Vec3 world) const {
-  return Vec3::Scale(InverseScale(LossyScale()), Rotation().Inverse() * (world - Position()));
+  PoseChanged();
 }
 
 void SceneObject::SetParent(SceneObject* parent, bool keepWorldPose) {
@@ -79,10 +83,13 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorldPose) {
     parent_ = nullptr;
     scene_->AdoptRoot(std::move(self));
   }
+  manager_->StructureChanged();
+  PoseChanged();
   if (keepWorldPose) {
     SetPosition(position);
     SetRotation(rotation);
     localScale_ = parent_ != nullptr ? Vec3::Scale(scale, InverseScale(parent_->LossyScale())) : scale;
+    PoseChanged();
   }
   manager_->RefreshTree(*this);
 }
@@ -132,6 +139,7 @@ void SceneObject::Attach(std::unique_ptr<Component> component) {
   component->object_ = this;
   Component& attached = *component;
   components_.push_back(std::move(component));
+  manager_->StructureChanged();
   manager_->Register(attached);
   manager_->Refresh(attached);
 }

@@ -24,6 +24,17 @@ struct AnimationEvent;
 class Scene;
 class SceneManager;
 
+// A world pose composed once, for callers that map several points through the same object.
+struct WorldPose {
+  Vec3 position{};
+  Quat rotation{};
+  Vec3 scale = Vec3::One();
+
+  Vec3 TransformPoint(Vec3 local) const { return position + rotation * Vec3::Scale(scale, local); }
+  // Axes with a zero scale map to 0.
+  Vec3 InverseTransformPoint(Vec3 world) const;
+};
+
 class SceneObject : public RefTarget {
  public:
   ~SceneObject();
@@ -35,24 +46,35 @@ class SceneObject : public RefTarget {
 
   // Local pose, relative to the parent.
   Vec3 LocalPosition() const { return localPosition_; }
-  void SetLocalPosition(Vec3 position) { localPosition_ = position; }
+  void SetLocalPosition(Vec3 position) {
+    localPosition_ = position;
+    PoseChanged();
+  }
   Quat LocalRotation() const { return localRotation_; }
-  void SetLocalRotation(Quat rotation) { localRotation_ = rotation.Normalized(); }
+  void SetLocalRotation(Quat rotation) {
+    localRotation_ = rotation.Normalized();
+    PoseChanged();
+  }
   Vec3 LocalScale() const { return localScale_; }
-  void SetLocalScale(Vec3 scale) { localScale_ = scale; }
+  void SetLocalScale(Vec3 scale) {
+    localScale_ = scale;
+    PoseChanged();
+  }
 
-  // World pose, composed through the parents.
-  Vec3 Position() const;
+  // World pose, composed through the parents. It is kept from one read to the next until this object's or a
+  // parent's local pose or parent changes, so reads after a change give exactly what composing again would.
+  const WorldPose& Pose() const { return poseStale_ ? ComposePose() : world_; }
+  Vec3 Position() const { return Pose().position; }
   void SetPosition(Vec3 position);
-  Quat Rotation() const;
+  Quat Rotation() const { return Pose().rotation; }
   void SetRotation(Quat rotation);
   // Scale in world space, ignoring the shear that rotated non-uniform parents would add.
-  Vec3 LossyScale() const;
+  Vec3 LossyScale() const { return Pose().scale; }
   Vec3 Forward() const { return Rotation() * Vec3::Forward(); }
   Vec3 Right() const { return Rotation() * Vec3::Right(); }
   Vec3 Up() const { return Rotation() * Vec3::Up(); }
-  Vec3 TransformPoint(Vec3 local) const;
-  Vec3 InverseTransformPoint(Vec3 world) const;
+  Vec3 TransformPoint(Vec3 local) const { return Pose().TransformPoint(local); }
+  Vec3 InverseTransformPoint(Vec3 world) const { return Pose().InverseTransformPoint(world); }
   Vec3 TransformDirection(Vec3 local) const { return Rotation() * local; }
 
   SceneObject* Parent() const { return parent_; }
@@ -125,6 +147,10 @@ class SceneObject : public RefTarget {
   SceneObject(SceneManager& manager, Scene& scene, std::string name);
 
   void Attach(std::unique_ptr<Component> component);
+  const WorldPose& ComposePose() const;
+  // Marks the kept world pose of this object and its descendants for composing again. A stale object's
+  // descendants are all stale (composing a child composes its parent first), so the walk stops at one.
+  void PoseChanged();
   void SetSceneRecursive(Scene& scene);
   template <class T>
   void CollectInChildren(std::vector<T*>& found, bool includeInactive) const {
@@ -153,6 +179,8 @@ class SceneObject : public RefTarget {
   Vec3 localPosition_{};
   Quat localRotation_{};
   Vec3 localScale_ = Vec3::One();
+  mutable WorldPose world_;
+  mutable bool poseStale_ = true;
   SceneObject* parent_ = nullptr;
   std::vector<std::unique_ptr<SceneObject>> ownedChildren_;
   std::vector<SceneObject*> children_;
