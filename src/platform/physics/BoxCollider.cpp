@@ -19,7 +19,7 @@ BoxCollider::BoxCollider(const Fields& fields) : center_(fields.center), size_(f
 }
 
 Bounds BoxCollider::WorldBounds() const {
-  const SceneObject& object = Object();
+  const WorldPose object = Object().Pose();
   const Vec3 half = size_ * 0.5f;
   Bounds world{object.TransformPoint(center_ - half), Vec3::Zero()};
   for (int corner = 1; corner < 8; ++corner) {
@@ -31,7 +31,7 @@ Bounds BoxCollider::WorldBounds() const {
 }
 
 std::optional<Collider::Entry> BoxCollider::Cast(const Ray& ray, float maxDistance) const {
-  const SceneObject& object = Object();
+  const WorldPose object = Object().Pose();
   // In the box's frame the ray is origin' + t × direction' with the same t as in the world, because the world
   // direction is unit length and the map between the frames is affine.
   const Vec3 origin = object.InverseTransformPoint(ray.origin) - center_;
@@ -67,23 +67,23 @@ std::optional<Collider::Entry> BoxCollider::Cast(const Ray& ray, float maxDistan
   Vec3 localNormal{};
   (enterAxis == 0 ? localNormal.x : enterAxis == 1 ? localNormal.y : localNormal.z) = enterSign;
   // Normals take the inverse scale before the rotation, so they stay perpendicular on a stretched box.
-  const Vec3 scale = object.LossyScale();
+  const Vec3 scale = object.scale;
   const Vec3 scaled{scale.x != 0 ? localNormal.x / scale.x : 0, scale.y != 0 ? localNormal.y / scale.y : 0,
                     scale.z != 0 ? localNormal.z / scale.z : 0};
-  return Entry{enter, (object.Rotation() * scaled).Normalized()};
+  return Entry{enter, (object.rotation * scaled).Normalized()};
 }
 
 std::optional<Collider::Entry> BoxCollider::Sweep(const Ray& ray, float radius, float maxDistance) const {
   // In the box's turned frame lengths are kept, so the sphere stays a sphere and distances carry over.
-  const SceneObject& object = Object();
-  const Vec3 scaled = Vec3::Scale(size_ * 0.5f, object.LossyScale());
+  const WorldPose object = Object().Pose();
+  const Vec3 scaled = Vec3::Scale(size_ * 0.5f, object.scale);
   const Vec3 half{std::fabs(scaled.x), std::fabs(scaled.y), std::fabs(scaled.z)};
   const Vec3 centre = object.TransformPoint(center_);
   // Most boxes of a scene lie far from a cast: a sphere around the box rules them out before the turned frame.
   const float along = std::clamp(Vec3::Dot(centre - ray.origin, ray.direction), 0.0f, maxDistance);
   const float reach = half.Magnitude() + radius;
   if ((ray.GetPoint(along) - centre).SqrMagnitude() > reach * reach) return std::nullopt;
-  const Quat rotation = object.Rotation();
+  const Quat rotation = object.rotation;
   const Quat inverse = rotation.Inverse();
   const Vec3 origin = inverse * (ray.origin - centre);
   const Vec3 direction = inverse * ray.direction;

@@ -14,9 +14,11 @@ namespace {
 // The highest active terrain under the point, in world height.
 std::optional<float> GroundUnder(const Scene& scene, Vec3 point) {
   std::optional<float> ground;
-  for (const Terrain* terrain : scene.FindAll<Terrain>()) {
-    if (!terrain->IsActiveAndEnabled() || !terrain->Covers(point)) continue;
-    const float height = terrain->SampleHeight(point) + terrain->Object().Position().y;
+  for (const Terrain* terrain : scene.Indexed<Terrain>()) {
+    // Most terrains of a map lie beside the point: the cheaper test goes first.
+    const Vec3 origin = terrain->Object().Position();
+    if (!terrain->Covers(point, origin) || !terrain->IsActiveAndEnabled()) continue;
+    const float height = terrain->SampleLocalHeight(point.x - origin.x, point.z - origin.z) + origin.y;
     if (!ground || height > *ground) ground = height;
   }
   return ground;

@@ -14,8 +14,8 @@ float Reciprocal(float v) { return v != 0 ? 1.0f / v : 0.0f; }
 }  // namespace
 
 Bounds MeshCollider::WorldBounds() const {
-  const SceneObject& object = Object();
-  if (!mesh_) return {object.Position(), {}};
+  if (!mesh_) return {Object().Position(), {}};
+  const WorldPose object = Object().Pose();
   const Bounds local = mesh_.Get()->LocalBounds();
   const Vec3 lo = local.Min();
   const Vec3 hi = local.Max();
@@ -31,12 +31,12 @@ std::optional<Collider::Entry> MeshCollider::Cast(const Ray& ray, float maxDista
   if (!mesh_) return std::nullopt;
   const Mesh& mesh = *mesh_.Get();
   // The ray in the mesh's space: the map is affine, so a distance along it is the same distance in the world.
-  const SceneObject& object = Object();
-  const Quat rotation = object.Rotation();
+  const WorldPose pose = Object().Pose();
+  const Quat rotation = pose.rotation;
   const Quat inverse = rotation.Inverse();
-  const Vec3 scale = object.LossyScale();
+  const Vec3 scale = pose.scale;
   const Vec3 unscale{Reciprocal(scale.x), Reciprocal(scale.y), Reciprocal(scale.z)};
-  const Vec3 origin = Vec3::Scale(unscale, inverse * (ray.origin - object.Position()));
+  const Vec3 origin = Vec3::Scale(unscale, inverse * (ray.origin - pose.position));
   const Vec3 direction = Vec3::Scale(unscale, inverse * ray.direction);
 
   const auto& vertices = mesh.Vertices();
@@ -77,11 +77,8 @@ std::optional<Collider::Entry> MeshCollider::Sweep(const Ray& ray, float radius,
     return std::nullopt;
   }
   // A scaled mesh would turn the sphere into an ellipsoid in its own space, so the triangles go to the world.
-  const SceneObject& object = Object();
-  const Quat rotation = object.Rotation();
-  const Vec3 scale = object.LossyScale();
-  const Vec3 position = object.Position();
-  const auto world = [&](Vec3 local) { return position + rotation * Vec3::Scale(scale, local); };
+  const WorldPose pose = Object().Pose();
+  const auto world = [&](Vec3 local) { return pose.TransformPoint(local); };
   const auto& vertices = mesh_.Get()->Vertices();
   const auto& triangles = mesh_.Get()->Triangles();
   std::optional<float> best;

@@ -26,7 +26,7 @@ template <class Cast>
 std::optional<RaycastHit> PhysicsWorld::Nearest(const Ray& ray, float maxDistance, LayerMask mask,
                                                 Triggers triggers, Cast cast) const {
   std::optional<RaycastHit> nearest;
-  for (Collider* collider : scene_->FindAll<Collider>()) {
+  for (Collider* collider : scene_->Indexed<Collider>()) {
     if (!collider->IsActiveAndEnabled() || !mask.Contains(collider->Object().Layer())) continue;
     if (collider->IsTrigger() && triggers == Triggers::Ignore) continue;
     const float limit = nearest ? nearest->distance : maxDistance;

@@ -75,11 +75,6 @@ float Terrain::SampleHeight(Vec3 world) const {
   return SampleLocal(world.x - origin.x, world.z - origin.z);
 }
 
-bool Terrain::Covers(Vec3 world) const {
-  const Vec3 local = world - Object().Position();
-  return local.x >= 0 && local.x <= size_.x && local.z >= 0 && local.z <= size_.z;
-}
-
 float Terrain::HighestIn(float x0, float z0, float x1, float z1) const {
   const float perBlockX = samplesPerUnitX_ / kBlockCells;
   const float perBlockZ = samplesPerUnitZ_ / kBlockCells;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/physics/Collider.h"
+#include "platform/scene/SceneObject.h"
 
 namespace Kelvox::Platform {
 
@@ -27,7 +28,12 @@ class Terrain : public Collider {
   // The same at a point given relative to the object, for callers that already hold its position.
   float SampleLocalHeight(float x, float z) const { return SampleLocal(x, z); }
   // Whether the world point's x and z lie over the field (edges included).
-  bool Covers(Vec3 world) const;
+  bool Covers(Vec3 world) const { return Covers(world, Object().Position()); }
+  // The same for a caller that already holds the object's position.
+  bool Covers(Vec3 world, Vec3 origin) const {
+    const Vec3 local = world - origin;
+    return local.x >= 0 && local.x <= size_.x && local.z >= 0 && local.z <= size_.z;
+  }
 
   // Whether the height field is drawn; collision does not depend on it.
   bool DrawHeightmap() const { return drawHeightmap_; }
