@@ -32,6 +32,17 @@ Bounds BoxCollider::WorldBounds() const {
 
 std::optional<Collider::Entry> BoxCollider::Cast(const Ray& ray, float maxDistance) const {
   const WorldPose object = Object().Pose();
+  if (object.scale.x != 0 && object.scale.y != 0 && object.scale.z != 0) {
+    // Every point of the box lies within its half diagonal of the centre, so a ray that passes further off misses
+    // it; the margin, growing with the distance, keeps rounding from ruling out a ray that grazes a corner. (A box
+    // flattened to no scale on an axis is read without that axis and is not bounded this way.)
+    const Vec3 centre = object.TransformPoint(center_);
+    const Vec3 offset = centre - ray.origin;
+    const float reach =
+        Vec3::Scale(size_ * 0.5f, object.scale).Magnitude() * 1.001f + 1e-3f + 1e-5f * offset.Magnitude();
+    const float along = std::clamp(Vec3::Dot(offset, ray.direction), 0.0f, maxDistance);
+    if ((ray.GetPoint(along) - centre).SqrMagnitude() > reach * reach) return std::nullopt;
+  }
   // In the box's frame the ray is origin' + t × direction' with the same t as in the world, because the world
   // direction is unit length and the map between the frames is affine.
   const Vec3 origin = object.InverseTransformPoint(ray.origin) - center_;

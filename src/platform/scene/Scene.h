@@ -42,9 +42,9 @@ class Scene {
     return found;
   }
   // Components of type T on objects of this scene, inactive and disabled ones included, in FindAll's order: the
-  // same list a walk of the whole scene gives, kept from one walk to the next until an object or component of any
-  // scene is added, destroyed, re-parented or moved between scenes. Callers check IsActiveAndEnabled on each; the
-  // span lasts until the next such change.
+  // same list a walk of the whole scene gives, kept from one walk to the next until a component of any scene is
+  // added or destroyed, or an object is re-parented or moved between scenes. Enabling and activating change no
+  // list, so callers check IsActiveAndEnabled on each entry; the span lasts until the next such change.
   template <class T>
   std::span<T* const> Indexed() const;
   template <class T>
