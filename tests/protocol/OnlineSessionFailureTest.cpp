@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,31 @@ TEST_F(OnlineSessionFailureTest, NinthAlreadyEndsTheSession) {
   ExpectOneFailure(run->Finish(), "ALREADY");
   EXPECT_EQ(GameLogins().size(), 9u);
   ExpectWiped(run->Task().Ticket());
+  ExpectCleanSessions();
+}
+
+TEST_F(OnlineSessionFailureTest, ARefusalWithAnotherStatusFailsAtOnceWithThatStatus) {
+  for (const char* status : {"VERSION", "NOID", "WRONGPWD", "ALREADYXY"}) {
+    SCOPED_TRACE(status);
+    const size_t before = GameLogins().size();
+    world_.RefuseNextGameLogins(1, status);
+    const std::unique_ptr<TaskRun> run = Run();
+    ExpectOneFailure(run->Finish(), status);
+    EXPECT_EQ(GameLogins().size(), before + 1) << "only \"ALREADY\" is retried";
+    ExpectWiped(run->Task().Ticket());
+  }
+  ExpectCleanSessions();
+}
+
+TEST_F(OnlineSessionFailureTest, ARefusalStatusMustFitTheStatusField) {
+  for (const char* status : {"", "ALREADYXYZ"}) {
+    EXPECT_THROW(world_.RefuseNextGameLogins(1, status), std::invalid_argument) << "'" << status << "'";
+  }
+  const std::unique_ptr<TaskRun> run = Run();
+  EXPECT_EQ(run->Await(SessionUpdateKind::Roster).Kind, SessionUpdateKind::Roster) << "no refusal was stored";
+  run->Shared().Stop();
+  EXPECT_TRUE(run->Finish().empty());
+  EXPECT_TRUE(world_.WaitForSessionEnd(Login, Patience));
   ExpectCleanSessions();
 }
 

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <fmt/format.h>
 #include <stdexcept>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "devserver/ServerPackets.h"
@@ -121,13 +123,16 @@ bool GameSession::Login() {
   login_ = ClientReader::AsciiField(login.Slice(1, LoginField), "login", true);
   const bool ticketAccepted =
       world_.AcceptsTicket(login_, login.U32(LoginKeyOffset), login.Slice(ClientKeyOffset, ClientKeyBytes));
-  const bool refused = ticketAccepted && world_.TakeGameLoginRefusal();
-  inSession_ = ticketAccepted && !refused && world_.BeginSession(login_, ReconnectGrace);
+  const std::optional<std::string> refusal =
+      ticketAccepted ? world_.TakeGameLoginRefusal() : std::optional<std::string>();
+  inSession_ = ticketAccepted && !refusal && world_.BeginSession(login_, ReconnectGrace);
   if (inSession_) {
     live_.Add(login_, *this);
     return true;
   }
-  Send(ServerPackets::Failure(ticketAccepted ? "ALREADY" : "NOID"));
+  std::string_view status = "NOID";
+  if (ticketAccepted) status = refusal ? std::string_view(*refusal) : GameWorld::AlreadyStatus;
+  Send(ServerPackets::Failure(status));
   connection_.WaitForClose();
   return false;
 }

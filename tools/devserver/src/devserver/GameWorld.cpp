@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <stdexcept>
 
 #include "platform/crypto/SecureRandom.h"
 
@@ -95,16 +96,21 @@ bool GameWorld::WaitForSessionEnd(const std::string& login, std::chrono::millise
   return sessionEnded_.wait_for(lock, wait, [&] { return !inSession_.contains(login); });
 }
 
-void GameWorld::RefuseNextGameLogins(int count) {
+void GameWorld::RefuseNextGameLogins(int count, std::string status) {
+  // A status the field cannot hold whole would reach the client as some other code.
+  if (status.empty() || status.size() > ServerPackets::StatusBytes) {
+    throw std::invalid_argument("A game login refusal needs a status of 1 to 9 bytes.");
+  }
   const std::lock_guard lock(mutex_);
   refusals_ = count;
+  refusalStatus_ = std::move(status);
 }
 
-bool GameWorld::TakeGameLoginRefusal() {
+std::optional<std::string> GameWorld::TakeGameLoginRefusal() {
   const std::lock_guard lock(mutex_);
-  if (refusals_ <= 0) return false;
+  if (refusals_ <= 0) return std::nullopt;
   --refusals_;
-  return true;
+  return refusalStatus_;
 }
 
 uint8_t GameWorld::Empire(const std::string& login) const {

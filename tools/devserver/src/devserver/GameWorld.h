@@ -28,6 +28,7 @@ class GameWorld {
   // The deletion code of every development character.
   static constexpr std::string_view DeleteCode = "1234567";
   static constexpr size_t ClientKeyBytes = 16;
+  static constexpr std::string_view AlreadyStatus = "ALREADY";
 
   explicit GameWorld(AccountStore accounts = AccountStore(), EntryScript entry = EntryScript::Default(),
                      ActorScript actors = ActorScript::Default());
@@ -49,10 +50,12 @@ class GameWorld {
   // Waits up to `wait` until the account is in no game session; true when it is not.
   bool WaitForSessionEnd(const std::string& login, std::chrono::milliseconds wait) const;
 
-  // The next `count` game logins are answered "ALREADY", as if another session still held the account.
-  void RefuseNextGameLogins(int count);
-  // True, and one refusal fewer, while refusals remain.
-  bool TakeGameLoginRefusal();
+  // The next `count` game logins with a valid ticket are answered with `status`: by default "ALREADY", as if
+  // another session still held the account; any other code the server may give ("VERSION", "NOID", ...) works
+  // the same way. std::invalid_argument for an empty status or one wider than the packet's status field.
+  void RefuseNextGameLogins(int count, std::string status = std::string(AlreadyStatus));
+  // The status of the next refusal, and one refusal fewer, while refusals remain.
+  std::optional<std::string> TakeGameLoginRefusal();
 
   uint8_t Empire(const std::string& login) const;
   ServerPackets::Roster Roster(const std::string& login) const;
@@ -87,6 +90,7 @@ class GameWorld {
   std::map<std::string, Account> states_;
   std::set<std::string> inSession_;
   int refusals_ = 0;
+  std::string refusalStatus_{AlreadyStatus};
   uint32_t nextId_ = 1001;
 };
 

@@ -12,7 +12,6 @@ using Platform::ByteWriter;
 
 namespace {
 
-constexpr size_t StatusField = 9;
 constexpr size_t NameField = 25;
 constexpr size_t RosterTrailer = 93;
 constexpr uint8_t Accepted = 1;
@@ -48,7 +47,7 @@ void WriteRow(ByteWriter& out, const std::optional<RosterCharacter>& slot) {
 std::vector<uint8_t> ServerPackets::Phase(uint8_t phase) { return One(PhaseHeader, phase); }
 
 std::vector<uint8_t> ServerPackets::Failure(std::string_view status) {
-  return ByteWriter().U8(FailureHeader).Field(status, StatusField).Take();
+  return ByteWriter().U8(FailureHeader).Field(status, ServerPackets::StatusBytes).Take();
 }
 
 std::vector<uint8_t> ServerPackets::AuthSuccess(uint32_t loginKey) {

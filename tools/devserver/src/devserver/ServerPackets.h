@@ -36,6 +36,8 @@ struct ServerPackets {
   static constexpr uint8_t AuthSuccessHeader = 150;
   static constexpr uint8_t PhaseHeader = 253;
   static constexpr size_t Slots = 5;
+  // The width of a failure's status field; a shorter status is NUL-padded.
+  static constexpr size_t StatusBytes = 9;
   static constexpr size_t RowBytes = 63;
   static constexpr uint8_t PointsHeader = 16;
   static constexpr uint8_t WarpHeader = 65;
