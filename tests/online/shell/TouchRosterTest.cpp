@@ -3,8 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "content/PatchContent.h"
 #include "online/shell/PanelFixture.h"
 #include "online/shell/RecordingWorld.h"
+#include "platform/assets/TextAsset.h"
+#include "platform/core/Error.h"
+#include "platform/core/Log.h"
 #include "platform/ui/Panel.h"
 #include "protocol/OnlineSession.Shared.h"
 
@@ -131,6 +135,32 @@ TEST_F(TouchRosterTest, ACharacterOffEveryMapCannotStart) {
   lost.X = -900000;
   Roster({lost});
   EXPECT_FALSE(Named("roster-start").Enabled());
+}
+
+// The map's server mask is broken ("KVAX" is no mask): every query of the map raises its invalid-data error.
+TEST_F(TouchRosterTest, AMapThatCannotBeReadStartsNoOneWarnsOnceAndRaisesNothingOutOfTheFrame) {
+  auto core = MountPack("masks.pack", [](Platform::PackWriter& w) { w.AddText("masks/bad", "KVAX" + std::string(20, '\0')); });
+  auto world = MountPack("world.pack", [](Platform::PackWriter& w) { w.AddScene("Scenes/a.scene", "map"); });
+  PatchContent::Adopt(Checked(core, world));
+  std::vector<World::WorldMap::Sector> sectors = map_->Sectors();
+  map_->Configure(map_->MapName(), {}, 512, std::move(sectors), PatchContent::Load<Platform::TextAsset>("masks/bad"));
+  float height = 0;
+  ASSERT_THROW(map_->TryGetHeight(map_->ToWorld({12800, 25600}), height), Platform::Error) << "the mask is broken";
+
+  Roster({At(0), At(1)});
+  EXPECT_FALSE(Named("roster-start").Enabled());
+  ui_->Click("roster-next");
+  EXPECT_FALSE(Named("roster-start").Enabled());
+  Roster({At(0), At(1), At(2)});
+  EXPECT_FALSE(Named("roster-start").Enabled());
+
+  EXPECT_EQ(handled_, (std::vector<Kind>{Kind::Roster, Kind::Roster}));
+  size_t warnings = 0;
+  for (const Platform::LogLine& line : log_.Lines()) {
+    EXPECT_NE(line.level, Platform::LogLevel::Error) << line.text;
+    if (line.text.find("map cannot be read") != std::string::npos) ++warnings;
+  }
+  EXPECT_EQ(warnings, 1u) << "once for the panel, not per row, selection or roster";
 }
 
 struct TextCase {
