@@ -16,11 +16,13 @@
 
 #include "content/ContentFixture.h"
 #include "content/GameText.h"
+#include "content/PatchContent.h"
 #include "devserver/GameWorld.h"
 #include "devserver/LocalGameServer.h"
 #include "devserver/LoopbackAddress.h"
 #include "online/shell/OnlinePanel.h"
 #include "platform/physics/Terrain.h"
+#include "platform/prefs/Preferences.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Button.h"
@@ -106,6 +108,15 @@ class PanelFixture : public ContentFixture {
     handledHook_ = panel_->UpdateHandled.Connect([this](const Update& update) { handled_.push_back(update.Kind); });
     panel_->Initialize(*root_, map_, nullptr, *picker_);
     ui_ = std::make_unique<Platform::UiDriver>(*root_);
+  }
+
+  // Under the Android profile: the server's address as the stored game host, its content marked checked (two
+  // small packs from an https origin on it), so a login goes straight on. Runs before the scene.
+  void CheckGameHost() {
+    Get<Platform::Preferences>().SetString("Kelvox.AndroidHost", address_.Ip());
+    auto core = MountPack("core.pack", [](Platform::PackWriter& w) { w.AddText("note", "core"); });
+    auto world = MountPack("world.pack", [](Platform::PackWriter& w) { w.AddScene("Scenes/a.scene", "map"); });
+    PatchContent::Adopt(Checked(core, world, address_.Ip()));
   }
 
   // A flat ground of 512 × 512 around the origin, so the development start (12800, 25600) has a height.

@@ -13,9 +13,8 @@ namespace {
 constexpr std::string_view VersionText = "Actualizarea necesită o versiune mai nouă a aplicației Tamsko.";
 constexpr std::string_view Checking = "Se verifică actualizările…";
 
-// The server refuses the game login with "VERSION". Under the Android profile patching is on: the patcher runs,
-// the game host is stored and its content marked checked (two small packs from an https origin on it), so the
-// login goes straight on. On the desktop there is no patcher.
+// The server refuses the game login with "VERSION". Under the Android profile patching is on: the patcher runs
+// and the game host is stored and checked, so the login goes straight on. On the desktop there is no patcher.
 class PanelVersionTest : public PanelFixture, public ::testing::WithParamInterface<bool> {
  protected:
   bool Android() const { return GetParam(); }
@@ -24,11 +23,7 @@ class PanelVersionTest : public PanelFixture, public ::testing::WithParamInterfa
     std::vector<std::string> arguments;
     if (Android()) arguments.push_back("-kelvo-platform=android");
     BuildTouch(arguments, [this] {
-      if (!Android()) return;
-      Get<Platform::Preferences>().SetString(PatchBootstrap::HostPreference, address_.Ip());
-      auto core = MountPack("core.pack", [](Platform::PackWriter& w) { w.AddText("note", "core"); });
-      auto world = MountPack("world.pack", [](Platform::PackWriter& w) { w.AddScene("Scenes/a.scene", "map"); });
-      PatchContent::Adopt(Checked(core, world, address_.Ip()));
+      if (Android()) CheckGameHost();
     });
     PatchBootstrap::Install();
     Frames(1);

@@ -17,12 +17,7 @@ class RememberedLoginTest : public PanelFixture {
  protected:
   void BuildAndroid() {
     PatchContent::ResetForTests();
-    BuildTouch({"-kelvo-platform=android"}, [this] {
-      Get<Platform::Preferences>().SetString("Kelvox.AndroidHost", address_.Ip());
-      auto core = MountPack("core.pack", [](Platform::PackWriter& w) { w.AddText("note", "core"); });
-      auto world = MountPack("world.pack", [](Platform::PackWriter& w) { w.AddScene("Scenes/a.scene", "map"); });
-      PatchContent::Adopt(Checked(core, world, address_.Ip()));
-    });
+    BuildTouch({"-kelvo-platform=android"}, [this] { CheckGameHost(); });
   }
   // Sessions fed by the test instead of the server.
   void FeedSessions() {
