@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "online/shell/QuestInstruction.h"
 #include "platform/core/Vec2.h"
 #include "platform/core/Vec3.h"
 #include "protocol/WorldEvent.h"
@@ -23,7 +24,6 @@ class SceneObject;
 namespace Kelvox::Network {
 
 class OnlineInventoryPort;
-struct QuestInstruction;
 
 class OnlineActorsPort {
  public:
@@ -39,7 +39,7 @@ class OnlineActorsPort {
   // (building race, its world position on the ground).
   using BuildingShownFunction = std::function<void(int32_t race, Platform::Vec3 position)>;
   // (tag name, x, y), 0 for a missing number.
-  using QuestMapFunction = std::function<void(const std::string& command, float x, float y)>;
+  using QuestMapFunction = std::function<void(std::string_view command, float x, float y)>;
   using QuestJournalFunction = std::function<void(const QuestInstruction& instruction)>;
 
   virtual ~OnlineActorsPort() = default;
