@@ -128,7 +128,7 @@ void OnlineActors::Add(const WorldEvent& event) {
   actor->Race = event.Race;
   actor->Type = event.Type;
   actor->Level = entry->level;
-  actor->Name = event.Type == PlayerType ? GameText::T(UnnamedPlayer) : GameText::Mob(event.Race);
+  actor->Name = event.Type == PlayerType ? GameText::T(UnknownName) : GameText::Mob(event.Race);
   actor->Asset = std::move(entry);
   actor->StateFlags = event.Value;
   actor->AffectFlags = event.Appearance ? event.Appearance->AffectFlags : 0;

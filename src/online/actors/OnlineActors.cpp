@@ -234,7 +234,7 @@ void OnlineActors::ReceiveLocalPlayer(const WorldEvent& event) {
 }
 
 void OnlineActors::CloseTarget() {
-  approaching_ = {};
+  CancelApproach();
   ClearTarget();
 }
 

@@ -22,6 +22,7 @@
 #include "online/actors/FishingSurfaceEffects.h"
 #include "online/actors/MiningMotion.h"
 #include "online/shell/MobileGauge.h"
+#include "online/shell/OnlineActorsPort.h"
 #include "online/shell/OnlineInventoryPort.h"
 #include "platform/animation/ClipPlayer.h"
 #include "platform/core/Signal.h"
@@ -50,7 +51,7 @@ namespace Kelvox::Network {
 
 class OnlineSession;
 
-class OnlineActors {
+class OnlineActors final : public OnlineActorsPort {
  public:
   // Element and object names the registry finds or makes.
   static constexpr std::string_view LabelsName = "actor-labels";
@@ -70,7 +71,6 @@ class OnlineActors {
   static constexpr std::string_view NpcLabelClass = "npc-name";
   static constexpr std::string_view MonsterLabelClass = "monster-name";
   static constexpr std::string_view ShopSignClass = "online-shop-sign";
-  static constexpr std::string_view UnnamedPlayer = "Jucator";
   static constexpr std::string_view LevelUpEffect = "LEVELUP";
 
   // Actor types of an Add event.
@@ -159,21 +159,36 @@ class OnlineActors {
     bool Player() const { return Type == PlayerType; }
   };
 
-  using HeldWeaponFactoryFunction = std::function<Platform::SceneObject*(int32_t weaponVnum, Platform::SceneObject& bone)>;
-
   // Needs a running runtime with the map scene loaded.
   OnlineActors(Platform::Element& document, World::WorldMap& map, World::WorldWalker& walker, OnlineSession& session,
                uint32_t playerVid);
   // Disposes.
-  ~OnlineActors();
+  ~OnlineActors() override;
   OnlineActors(const OnlineActors&) = delete;
   OnlineActors& operator=(const OnlineActors&) = delete;
 
-  void Receive(const WorldEvent& event);
-  void ReceiveLocalPlayer(const WorldEvent& event);
-  void Tick(bool allowApproach);
+  void Receive(const WorldEvent& event) override;
+  void ReceiveLocalPlayer(const WorldEvent& event) override;
+  void Tick(bool allowApproach) override;
+  bool Blocks(const Platform::Element& element) const override;
   // Takes every actor, label and effect away and unbinds the buttons; events and ticks after it do nothing.
-  void Dispose();
+  void Dispose() override;
+
+  // Plain reads of the registry; an actor whose object went with its scene has no anchor.
+  std::string NameOf(uint32_t vid) const override;
+  bool IsPlayerActor(uint32_t vid) const override;
+  std::optional<std::string> ShopName(uint32_t vid) const override;
+  std::optional<Platform::Vec3> ChatAnchor(uint32_t vid) const override;
+
+  void CancelApproach() override;
+  // The targeting, combat, emotion and quest features answer these; until then no tap, attack, emotion line or
+  // quest mark is taken.
+  bool Click(Platform::Vec2 screen) override;
+  std::pair<uint32_t, std::string> NpcAt(Platform::Vec2 screen) override;
+  void Attack() override;
+  bool EmotionCommand(const std::string& command, uint32_t source, uint32_t victim) override;
+  bool DialogOpen() const override { return false; }
+  std::optional<Platform::Vec3> QuestAnchor(uint32_t vid) const override;
 
   // The label text: a shop sign, else "Lv {level} {name}" for monsters and levelled players, else the name.
   static std::string Caption(const Actor& actor);
@@ -196,7 +211,7 @@ class OnlineActors {
   void CloseTarget();
 
   // The own facts the local player's events keep.
-  int32_t PkMode() const { return pkMode_; }
+  int32_t PkMode() const override { return pkMode_; }
   int32_t Alignment() const { return alignment_; }
   int32_t Empire() const { return empire_; }
   uint32_t OwnGuild() const { return ownGuild_; }
@@ -209,10 +224,8 @@ class OnlineActors {
   // Raised with 0 when the own PK mode, alignment or empire arrives.
   Platform::Signal<uint32_t> PvpChanged;
 
-  // Hooks the shell sets after construction.
-  HeldWeaponFactoryFunction HeldWeaponFactory{};
   OnlineInventoryPort& QuestInventory() const { return *questInventory_; }
-  void SetQuestInventory(OnlineInventoryPort& inventory) { questInventory_ = &inventory; }
+  void SetQuestInventory(OnlineInventoryPort& inventory) override { questInventory_ = &inventory; }
 
   const MobileGauge* TargetGauge() const { return targetGauge_.get(); }
   Platform::Label* TargetPercent() const { return targetPercent_.Get(); }
@@ -276,7 +289,6 @@ class OnlineActors {
   void TickQuest();
   void EndQuest();
   void TickDamageNumbers();
-  bool DialogOpen() const { return false; }
 
   double Now() const;
   double UnscaledNow() const;
@@ -285,7 +297,7 @@ class OnlineActors {
   Platform::Ref<Platform::Element> document_{};
   World::WorldMap* map_ = nullptr;
   [[maybe_unused]] World::WorldWalker* walker_ = nullptr;
-  [[maybe_unused]] Platform::Ref<World::WarriorPlayer> warrior_{};
+  Platform::Ref<World::WarriorPlayer> warrior_{};
   [[maybe_unused]] OnlineSession* session_ = nullptr;
   [[maybe_unused]] uint32_t ownVid_ = 0;
   const Platform::FrameTime* time_ = nullptr;
@@ -296,7 +308,7 @@ class OnlineActors {
   Platform::Ref<Platform::Element> board_{};
   Platform::Ref<Platform::Element> hp_{};
   [[maybe_unused]] Platform::Ref<Platform::Element> title_{};
-  [[maybe_unused]] Platform::Ref<Platform::Element> dialog_{};
+  Platform::Ref<Platform::Element> dialog_{};
   [[maybe_unused]] Platform::Ref<Platform::Element> choices_{};
   [[maybe_unused]] Platform::Ref<Platform::Element> text_{};
   std::unique_ptr<MobileGauge> targetGauge_{};

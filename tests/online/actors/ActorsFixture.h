@@ -23,6 +23,7 @@
 #include "protocol/OnlineSession.h"
 #include "world/MapAudioFixture.h"
 #include "world/MapFixture.h"
+#include "world/WarriorPlayer.h"
 #include "world/WorldWalker.h"
 
 namespace Kelvox::Network::Testing {
@@ -71,6 +72,7 @@ class ActorsFixture : public World::Testing::MapFixtureOf<World::Testing::MapAud
     StartAudio(AudioWithLevelUp());
     BuildMap();
     walkerObject = &Scenes().CreateObject("Walker");
+    if (withWarrior) walkerObject->AddComponent<World::WarriorPlayer>();
     walker = &walkerObject->AddComponent<World::WorldWalker>();
     walker->SetEnabled(false);
     Look({128, 12, 90}, {128, 4, 128});
@@ -189,6 +191,8 @@ class ActorsFixture : public World::Testing::MapFixtureOf<World::Testing::MapAud
   json& actorCatalog = content.actors;
   json& fishingCatalog = content.fishing;
   json& miningCatalog = content.mining;
+  // A local player model on the walker's object, for what the registry asks of the player.
+  bool withWarrior = false;
   Platform::SceneObject* walkerObject = nullptr;
   World::WorldWalker* walker = nullptr;
   Platform::UiDocument* document = nullptr;
