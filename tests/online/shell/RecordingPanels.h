@@ -82,12 +82,22 @@ class Recording : public Port, public PanelRecorder, public PanelHandover {
   // Called when the panel is destroyed.
   void OnDestroyed(std::function<void()> forget) { forget_ = std::move(forget); }
 
+  void Dispose() override { Note("Dispose"); }
+
  protected:
   const PanelValues& Values() const { return *values_; }
 
  private:
   const PanelValues* values_;
   std::function<void()> forget_{};
+};
+
+// A panel with elements of its own, which world taps over them may hit.
+template <class Port>
+class RecordingPanel : public Recording<Port> {
+ public:
+  using Recording<Port>::Recording;
+  bool Blocks(const Platform::Element& element) const override { return this->Answer("Blocks", element); }
 };
 
 class RecordingTextTail final : public Recording<OriginalPlayerTextTailPort> {
@@ -98,17 +108,14 @@ class RecordingTextTail final : public Recording<OriginalPlayerTextTailPort> {
   void SetGuild(const std::optional<std::string>& guild) override { Note("SetGuild", guild); }
   void SetPvpMode(int32_t mode) override { Note("SetPvpMode", mode); }
   Platform::Vec3 Anchor() const override { return Values().textTailAnchor; }
-  void Dispose() override { Note("Dispose"); }
 };
 
-class RecordingActors final : public Recording<OnlineActorsPort> {
+class RecordingActors final : public RecordingPanel<OnlineActorsPort> {
  public:
-  using Recording::Recording;
+  using RecordingPanel::RecordingPanel;
   void Receive(const WorldEvent& event) override { Note("Receive", event); }
   void ReceiveLocalPlayer(const WorldEvent& event) override { Note("ReceiveLocalPlayer", event); }
   void Tick(bool allowApproach) override { Note("Tick", allowApproach); }
-  bool Blocks(const Platform::Element& element) const override { return Answer("Blocks", element); }
-  void Dispose() override { Note("Dispose"); }
   void CancelApproach() override { Note("CancelApproach"); }
   bool Click(Platform::Vec2 screen) override { return Answer("Click", screen); }
   std::pair<uint32_t, std::string> NpcAt(Platform::Vec2 screen) override {
@@ -131,9 +138,9 @@ class RecordingActors final : public Recording<OnlineActorsPort> {
   void SetQuestInventory(OnlineInventoryPort& inventory) override { Note("SetQuestInventory", inventory); }
 };
 
-class RecordingInventory final : public Recording<OnlineInventoryPort> {
+class RecordingInventory final : public RecordingPanel<OnlineInventoryPort> {
  public:
-  using Recording::Recording;
+  using RecordingPanel::RecordingPanel;
   bool Mobile() const override { return Says("Mobile"); }
   int64_t GoldAmount() const override { return Values().gold; }
   int32_t InventorySize() const override { return Values().inventorySize; }
@@ -173,24 +180,20 @@ class RecordingInventory final : public Recording<OnlineInventoryPort> {
   bool Click(Platform::Vec2 screen) override { return Answer("Click", screen); }
   void CancelPickup() override { Note("CancelPickup"); }
   void Toggle() override { Note("Toggle"); }
-  bool Blocks(const Platform::Element& element) const override { return Answer("Blocks", element); }
-  void Dispose() override { Note("Dispose"); }
 };
 
-class RecordingSkills final : public Recording<OnlineSkillsPort> {
+class RecordingSkills final : public RecordingPanel<OnlineSkillsPort> {
  public:
-  using Recording::Recording;
+  using RecordingPanel::RecordingPanel;
   void Receive(const WorldEvent& event, uint32_t ownVid) override { Note("Receive", event, ownVid); }
   void Tick(bool allowInteraction) override { Note("Tick", allowInteraction); }
   void Toggle() override { Note("Toggle"); }
-  bool Blocks(const Platform::Element& element) const override { return Answer("Blocks", element); }
   void Embed(Platform::Element* host) override { Note("Embed", host); }
-  void Dispose() override { Note("Dispose"); }
 };
 
-class RecordingExchange final : public Recording<OnlineExchangePort> {
+class RecordingExchange final : public RecordingPanel<OnlineExchangePort> {
  public:
-  using Recording::Recording;
+  using RecordingPanel::RecordingPanel;
   bool IsOpen() const override { return Says("IsOpen"); }
   bool OfferInventoryItem(int32_t cell, int32_t itemNumber) override {
     return Answer("OfferInventoryItem", cell, itemNumber);
@@ -198,98 +201,80 @@ class RecordingExchange final : public Recording<OnlineExchangePort> {
   void TogglePicker() override { Note("TogglePicker"); }
   void Receive(const WorldEvent& event) override { Note("Receive", event); }
   void Tick() override { Note("Tick"); }
-  bool Blocks(const Platform::Element& element) const override { return Answer("Blocks", element); }
-  void Dispose() override { Note("Dispose"); }
 };
 
-class RecordingStorage final : public Recording<OnlineStoragePort> {
+class RecordingStorage final : public RecordingPanel<OnlineStoragePort> {
  public:
-  using Recording::Recording;
+  using RecordingPanel::RecordingPanel;
   bool Command(std::string_view text) override { return Answer("Command", text); }
   void Receive(const WorldEvent& event) override { Note("Receive", event); }
   void Tick(bool alive) override { Note("Tick", alive); }
-  bool Blocks(const Platform::Element& element) const override { return Answer("Blocks", element); }
-  void Dispose() override { Note("Dispose"); }
 };
 
-class RecordingChest final : public Recording<OnlineChestPort> {
+class RecordingChest final : public RecordingPanel<OnlineChestPort> {
  public:
-  using Recording::Recording;
+  using RecordingPanel::RecordingPanel;
   void Open(int32_t cell) override { Note("Open", cell); }
   void Receive(const WorldEvent& event) override { Note("Receive", event); }
   void Tick(bool available) override { Note("Tick", available); }
-  bool Blocks(const Platform::Element& element) const override { return Answer("Blocks", element); }
-  void Dispose() override { Note("Dispose"); }
 };
 
-class RecordingMobDrops final : public Recording<OnlineMobDropsPort> {
+class RecordingMobDrops final : public RecordingPanel<OnlineMobDropsPort> {
  public:
-  using Recording::Recording;
+  using RecordingPanel::RecordingPanel;
   void Receive(const WorldEvent& event) override { Note("Receive", event); }
   void Tick(bool available) override { Note("Tick", available); }
-  bool Blocks(const Platform::Element& element) const override { return Answer("Blocks", element); }
-  void Dispose() override { Note("Dispose"); }
 };
 
-class RecordingPony final : public Recording<OnlinePonyPort> {
+class RecordingPony final : public RecordingPanel<OnlinePonyPort> {
  public:
-  using Recording::Recording;
+  using RecordingPanel::RecordingPanel;
   void Receive(const WorldEvent& event, uint32_t ownVid) override { Note("Receive", event, ownVid); }
   bool Command(std::string_view text) override { return Answer("Command", text); }
   void Tick() override { Note("Tick"); }
-  bool Blocks(const Platform::Element& element) const override { return Answer("Blocks", element); }
-  void Dispose() override { Note("Dispose"); }
 };
 
-class RecordingFishing final : public Recording<OnlineFishingPort> {
+class RecordingFishing final : public RecordingPanel<OnlineFishingPort> {
  public:
-  using Recording::Recording;
+  using RecordingPanel::RecordingPanel;
   bool Active() const override { return Says("Active"); }
   void Toggle() override { Note("Toggle"); }
   void Receive(const WorldEvent& event) override { Note("Receive", event); }
   void Tick() override { Note("Tick"); }
-  bool Blocks(const Platform::Element& element) const override { return Answer("Blocks", element); }
-  void Dispose() override { Note("Dispose"); }
 };
 
-class RecordingMining final : public Recording<OnlineMiningPort> {
+class RecordingMining final : public RecordingPanel<OnlineMiningPort> {
  public:
-  using Recording::Recording;
+  using RecordingPanel::RecordingPanel;
   bool Active() const override { return Says("Active"); }
   void Cancel() override { Note("Cancel"); }
   void Receive(const WorldEvent& event) override { Note("Receive", event); }
   void Tick() override { Note("Tick"); }
-  bool Blocks(const Platform::Element& element) const override { return Answer("Blocks", element); }
-  void Dispose() override { Note("Dispose"); }
 };
 
-class RecordingChat final : public Recording<OnlineChatPort> {
+class RecordingChat final : public RecordingPanel<OnlineChatPort> {
  public:
-  using Recording::Recording;
+  using RecordingPanel::RecordingPanel;
   bool Typing() const override { return Says("Typing"); }
   void SetEditing(bool value, bool focusInput) override { Note("SetEditing", value, focusInput); }
   void Append(int32_t type, std::string_view text, EventTone tone) override { Note("Append", type, text, tone); }
   void Receive(const WorldEvent& event, uint32_t ownVid) override { Note("Receive", event, ownVid); }
   void OpenUnreadWhisper() override { Note("OpenUnreadWhisper"); }
   void Tick(bool allowKeys) override { Note("Tick", allowKeys); }
-  bool Blocks(const Platform::Element& element) const override { return Answer("Blocks", element); }
-  void Dispose() override { Note("Dispose"); }
 };
 
-class RecordingFriends final : public Recording<OnlineFriendsPort> {
+class RecordingFriends final : public RecordingPanel<OnlineFriendsPort> {
  public:
-  using Recording::Recording;
+  using RecordingPanel::RecordingPanel;
   bool Command(std::string_view text) override { return Answer("Command", text); }
   void Receive(const WorldEvent& event) override { Note("Receive", event); }
   void Toggle() override { Note("Toggle"); }
   void Tick(bool allowKeys) override { Note("Tick", allowKeys); }
-  bool Blocks(const Platform::Element& element) const override { return Answer("Blocks", element); }
-  void Dispose() override { Note("Dispose"); }
 };
 
-class RecordingGuild final : public Recording<OnlineGuildPort> {
+class RecordingGuild final : public RecordingPanel<OnlineGuildPort> {
  public:
-  using Recording::Recording;
+  using RecordingPanel::RecordingPanel;
   bool AtWarWith(uint32_t guildId) const override { return Answer("AtWarWith", guildId); }
   void SetLandAtlas(std::function<bool()> hasPlots, std::function<void()> open) override {
     Note("SetLandAtlas", hasPlots, open);
@@ -310,8 +295,6 @@ class RecordingGuild final : public Recording<OnlineGuildPort> {
   void Receive(const WorldEvent& event, uint32_t ownVid) override { Note("Receive", event, ownVid); }
   void Toggle() override { Note("Toggle"); }
   void Tick() override { Note("Tick"); }
-  bool Blocks(const Platform::Element& element) const override { return Answer("Blocks", element); }
-  void Dispose() override { Note("Dispose"); }
 
   // What SetLandAtlas and ConfigureBuilding were handed.
   std::function<bool()> landHasPlots{};
@@ -319,9 +302,9 @@ class RecordingGuild final : public Recording<OnlineGuildPort> {
   PlotAt plotAt{};
 };
 
-class RecordingMinimap final : public Recording<OnlineMinimapPort> {
+class RecordingMinimap final : public RecordingPanel<OnlineMinimapPort> {
  public:
-  using Recording::Recording;
+  using RecordingPanel::RecordingPanel;
   bool AtlasOpen() const override { return Says("AtlasOpen"); }
   bool HasGuildPlots() const override { return Says("HasGuildPlots"); }
   void ShowGuildPlots() override { Note("ShowGuildPlots"); }
@@ -333,110 +316,90 @@ class RecordingMinimap final : public Recording<OnlineMinimapPort> {
   void ReceiveGuildLand(std::span<const GuildPlot> plots) override { Note("ReceiveGuildLand", plots.size()); }
   void GuildLandNameChanged(uint32_t guildId) override { Note("GuildLandNameChanged", guildId); }
   void Tick() override { Note("Tick"); }
-  bool Blocks(const Platform::Element& element) const override { return Answer("Blocks", element); }
-  void Dispose() override { Note("Dispose"); }
 };
 
-class RecordingParty final : public Recording<OnlinePartyPort> {
+class RecordingParty final : public RecordingPanel<OnlinePartyPort> {
  public:
-  using Recording::Recording;
+  using RecordingPanel::RecordingPanel;
   bool IsMember(uint32_t vid) const override { return Answer("IsMember", vid); }
   bool Command(std::string_view text) override { return Answer("Command", text); }
   void Receive(const WorldEvent& event) override { Note("Receive", event); }
   void Tick() override { Note("Tick"); }
-  bool Blocks(const Platform::Element& element) const override { return Answer("Blocks", element); }
-  void Dispose() override { Note("Dispose"); }
 };
 
-class RecordingPlayerActions final : public Recording<OnlinePlayerActionsPort> {
+class RecordingPlayerActions final : public RecordingPanel<OnlinePlayerActionsPort> {
  public:
-  using Recording::Recording;
+  using RecordingPanel::RecordingPanel;
   void Select(uint32_t vid, std::string_view name) override { Note("Select", vid, name); }
   void Deselect() override { Note("Deselect"); }
   void Refresh(uint32_t vid) override { Note("Refresh", vid); }
   void ToggleOptions() override { Note("ToggleOptions"); }
   void Tick(bool allowKeys) override { Note("Tick", allowKeys); }
-  bool Blocks(const Platform::Element& element) const override { return Answer("Blocks", element); }
-  void Dispose() override { Note("Dispose"); }
 };
 
-class RecordingQuests final : public Recording<OnlineQuestsPort> {
+class RecordingQuests final : public RecordingPanel<OnlineQuestsPort> {
  public:
-  using Recording::Recording;
+  using RecordingPanel::RecordingPanel;
   bool ConfirmOpen() const override { return Says("ConfirmOpen"); }
   void Receive(const WorldEvent& event) override { Note("Receive", event); }
   void ReceiveScript(const QuestInstruction& instruction) override { Note("ReceiveScript", instruction); }
   void Embed(Platform::Element* host) override { Note("Embed", host); }
   void Toggle() override { Note("Toggle"); }
   void Tick(bool allowKeys) override { Note("Tick", allowKeys); }
-  bool Blocks(const Platform::Element& element) const override { return Answer("Blocks", element); }
-  void Dispose() override { Note("Dispose"); }
 };
 
-class RecordingShop final : public Recording<OnlineShopPort> {
+class RecordingShop final : public RecordingPanel<OnlineShopPort> {
  public:
-  using Recording::Recording;
+  using RecordingPanel::RecordingPanel;
   void Receive(const WorldEvent& event) override { Note("Receive", event); }
   void Tick(bool alive) override { Note("Tick", alive); }
-  bool Blocks(const Platform::Element& element) const override { return Answer("Blocks", element); }
-  void Dispose() override { Note("Dispose"); }
 };
 
-class RecordingSwitchbot final : public Recording<OnlineSwitchbotPort> {
+class RecordingSwitchbot final : public RecordingPanel<OnlineSwitchbotPort> {
  public:
-  using Recording::Recording;
+  using RecordingPanel::RecordingPanel;
   void Toggle() override { Note("Toggle"); }
   void Receive(const WorldEvent& event) override { Note("Receive", event); }
   void Tick() override { Note("Tick"); }
-  bool Blocks(const Platform::Element& element) const override { return Answer("Blocks", element); }
-  void Dispose() override { Note("Dispose"); }
 };
 
-class RecordingAlchemy final : public Recording<OnlineAlchemyPort> {
+class RecordingAlchemy final : public RecordingPanel<OnlineAlchemyPort> {
  public:
-  using Recording::Recording;
+  using RecordingPanel::RecordingPanel;
   void Toggle() override { Note("Toggle"); }
   void Receive(const WorldEvent& event) override { Note("Receive", event); }
   void Tick(bool alive) override { Note("Tick", alive); }
-  bool Blocks(const Platform::Element& element) const override { return Answer("Blocks", element); }
-  void Dispose() override { Note("Dispose"); }
 };
 
-class RecordingCube final : public Recording<OnlineCubePort> {
+class RecordingCube final : public RecordingPanel<OnlineCubePort> {
  public:
-  using Recording::Recording;
+  using RecordingPanel::RecordingPanel;
   bool Command(std::string_view text) override { return Answer("Command", text); }
   void Receive(const WorldEvent& event) override { Note("Receive", event); }
   void Tick(bool alive) override { Note("Tick", alive); }
-  bool Blocks(const Platform::Element& element) const override { return Answer("Blocks", element); }
-  void Dispose() override { Note("Dispose"); }
 };
 
-class RecordingGifts final : public Recording<OnlineGiftsPort> {
+class RecordingGifts final : public RecordingPanel<OnlineGiftsPort> {
  public:
-  using Recording::Recording;
+  using RecordingPanel::RecordingPanel;
   void Toggle() override { Note("Toggle"); }
   bool Command(std::string_view text) override { return Answer("Command", text); }
   void Tick() override { Note("Tick"); }
-  bool Blocks(const Platform::Element& element) const override { return Answer("Blocks", element); }
-  void Dispose() override { Note("Dispose"); }
 };
 
-class RecordingPlayerShops final : public Recording<OnlinePlayerShopsPort> {
+class RecordingPlayerShops final : public RecordingPanel<OnlinePlayerShopsPort> {
  public:
-  using Recording::Recording;
+  using RecordingPanel::RecordingPanel;
   bool ClassicOpen() const override { return Says("ClassicOpen"); }
   void Toggle() override { Note("Toggle"); }
   bool Command(std::string_view text) override { return Answer("Command", text); }
   void Receive(const WorldEvent& event, uint32_t ownVid) override { Note("Receive", event, ownVid); }
   void Tick() override { Note("Tick"); }
-  bool Blocks(const Platform::Element& element) const override { return Answer("Blocks", element); }
-  void Dispose() override { Note("Dispose"); }
 };
 
-class RecordingPremiumShop final : public Recording<OnlinePremiumShopPort> {
+class RecordingPremiumShop final : public RecordingPanel<OnlinePremiumShopPort> {
  public:
-  using Recording::Recording;
+  using RecordingPanel::RecordingPanel;
   bool Showing() const override { return Says("Showing"); }
   void Open() override { Note("Open"); }
   bool ReceiveDialog(const WorldEvent& event) override { return Answer("ReceiveDialog", event); }
@@ -446,8 +409,6 @@ class RecordingPremiumShop final : public Recording<OnlinePremiumShopPort> {
   }
   bool Command(std::string_view text) override { return Answer("Command", text); }
   void Tick() override { Note("Tick"); }
-  bool Blocks(const Platform::Element& element) const override { return Answer("Blocks", element); }
-  void Dispose() override { Note("Dispose"); }
 };
 
 class RecordingPanels : public PanelJournal, public PanelValues {
