@@ -1,10 +1,11 @@
 #pragma once
 // A recording panel for every port of the shell's factory table. Fill(table) makes the table create them: each
 // creation writes "Panel.Create(arguments)", keeps the live panel in its pointer below (null again once the
-// shell destroys it) and keeps the predicate, the callbacks and the party names it was handed. Every call with
-// arguments and every call that changes something writes a line (see PanelRecorder.h); properties without
-// arguments only answer. Answers: a bool is yes when the test said "Panel.Call" (Say), the other values come
-// from the fields of PanelValues. A panel created again (a second world entry) answers the same.
+// shell destroys it) and keeps the predicate, the callbacks, the layout flag and the party names it was
+// handed. Every call with arguments and every call that changes something writes a line (see
+// PanelRecorder.h); properties without arguments only answer. Answers: a bool is yes when the test said
+// "Panel.Call" (Say), the other values come from the fields of PanelValues. A panel created again (a second
+// world entry) answers the same.
 
 #include <cstdint>
 #include <functional>
@@ -48,6 +49,8 @@ struct PanelHandover {
   std::function<int32_t()> mountSeal{};
   // The party's known names.
   std::map<uint32_t, std::string>* knownNames = nullptr;
+  // The layout flag of the bag and the skills.
+  bool mobile = false;
 
   void Keep(const std::function<bool()>& value) { allowed = value; }
   void Keep(const std::function<void()>& value) { action = value; }
@@ -55,6 +58,7 @@ struct PanelHandover {
   void Keep(const std::function<int64_t()>& value) { gold = value; }
   void Keep(const std::function<int32_t()>& value) { mountSeal = value; }
   void Keep(std::map<uint32_t, std::string>& value) { knownNames = &value; }
+  void Keep(bool value) { mobile = value; }
   template <class T>
   void Keep(const T&) {}
 };
@@ -141,7 +145,7 @@ class RecordingActors final : public RecordingPanel<OnlineActorsPort> {
 class RecordingInventory final : public RecordingPanel<OnlineInventoryPort> {
  public:
   using RecordingPanel::RecordingPanel;
-  bool Mobile() const override { return Says("Mobile"); }
+  bool Mobile() const override { return mobile; }
   int64_t GoldAmount() const override { return Values().gold; }
   int32_t InventorySize() const override { return Values().inventorySize; }
   CellItem ItemAt(int32_t) const override { return {}; }
@@ -424,6 +428,9 @@ class RecordingPanels : public PanelJournal, public PanelValues {
   // The journal's lines that begin with the prefix ("Chat." for the chat's), in order.
   std::vector<std::string> Lines(std::string_view prefix) const;
 
+  // Runs right after each panel's creation (and its Create line), with its table name.
+  std::function<void(const std::string& panel)> onCreate{};
+
   // The live panels; null before their creation and after their destruction.
   RecordingTextTail* textTail = nullptr;
   RecordingActors* actors = nullptr;
@@ -461,6 +468,7 @@ class RecordingPanels : public PanelJournal, public PanelValues {
         if (live == raw) live = nullptr;
       });
       live = raw;
+      if (onCreate) onCreate(panel);
       return fake;
     };
   }

@@ -38,13 +38,18 @@ class RecordingPanelsTest : public ::testing::Test {
 TEST_F(RecordingPanelsTest, CreationNamesTheCollaboratorsAndKeepsTheLivePanelAndWhatItWasHanded) {
   std::map<uint32_t, std::string> names{{5, "Ana"}};
   int asked = 0;
+  std::vector<std::string> created;
+  recording.onCreate = [&](const std::string& panel) { created.push_back(panel); };
   auto chat = panels.Chat(document, session, [] { return std::string("Ionel"); });
   auto friends = panels.Friends(document, session, *chat, [&] { return ++asked == 1; });
   auto party = panels.Party(document, session, nullActors, *chat, 77, "Ionel", {}, names);
+  auto skills = panels.Skills(document, session, nullActors, nullInventory, 2, true, nullptr, 5);
 
   EXPECT_EQ(recording.journal, (Lines{"Chat.Create(document, session, fn)",
                                       "Friends.Create(document, session, Chat, fn)",
-                                      "Party.Create(document, session, Null, Chat, 77, Ionel, none, names(1))"}));
+                                      "Party.Create(document, session, Null, Chat, 77, Ionel, none, names(1))",
+                                      "Skills.Create(document, session, Null, Null, 2, true, none, 5)"}));
+  EXPECT_EQ(created, (Lines{"Chat", "Friends", "Party", "Skills"}));
   ASSERT_EQ(recording.chat, chat.get());
   EXPECT_EQ(recording.chat->name(), "Ionel");
   ASSERT_EQ(recording.friends, friends.get());
@@ -52,6 +57,8 @@ TEST_F(RecordingPanelsTest, CreationNamesTheCollaboratorsAndKeepsTheLivePanelAnd
   EXPECT_FALSE(recording.friends->allowed());
   EXPECT_FALSE(recording.party->allowed);
   EXPECT_EQ(recording.party->knownNames, &names);
+  EXPECT_TRUE(recording.skills->mobile);
+  EXPECT_FALSE(recording.chat->mobile);
 
   friends.reset();
   EXPECT_EQ(recording.friends, nullptr);
