@@ -2,7 +2,7 @@
 // The own name plate above the player's head, as the shell drives it: the own name, level, guild and PvP mode,
 // and the point above the head the own chat bubble uses. The actors library's plate derives from this and
 // registers itself (its factory adds it to the walker's object and initializes it); the Null shows nothing and
-// anchors at the world origin.
+// has no anchor, so the own chat bubble has no place rather than the world's origin.
 
 #include <cstdint>
 #include <optional>
@@ -24,8 +24,8 @@ class OriginalPlayerTextTailPort {
   virtual void SetGuild(const std::optional<std::string>& guild) = 0;
   // The own PK mode (touch layout only shows it).
   virtual void SetPvpMode(int32_t mode) = 0;
-  // The world point above the own head.
-  virtual Platform::Vec3 Anchor() const = 0;
+  // The world point above the own head; none without a plate.
+  virtual std::optional<Platform::Vec3> Anchor() const = 0;
   // Removes the plate.
   virtual void Dispose() = 0;
 
@@ -41,7 +41,7 @@ class OriginalPlayerTextTailPort::Null final : public OriginalPlayerTextTailPort
   void SetLevel(int32_t) override {}
   void SetGuild(const std::optional<std::string>&) override {}
   void SetPvpMode(int32_t) override {}
-  Platform::Vec3 Anchor() const override { return {}; }
+  std::optional<Platform::Vec3> Anchor() const override { return std::nullopt; }
   void Dispose() override {}
 };
 

@@ -34,7 +34,7 @@ struct PanelValues {
   std::pair<uint32_t, std::string> npc{0, {}};
   int32_t pkMode = 0;
   // The name plate's anchor.
-  Platform::Vec3 textTailAnchor{};
+  std::optional<Platform::Vec3> textTailAnchor{};
 };
 
 // What the shell handed a panel at creation.
@@ -111,7 +111,7 @@ class RecordingTextTail final : public Recording<OriginalPlayerTextTailPort> {
   void SetLevel(int32_t level) override { Note("SetLevel", level); }
   void SetGuild(const std::optional<std::string>& guild) override { Note("SetGuild", guild); }
   void SetPvpMode(int32_t mode) override { Note("SetPvpMode", mode); }
-  Platform::Vec3 Anchor() const override { return Values().textTailAnchor; }
+  std::optional<Platform::Vec3> Anchor() const override { return Values().textTailAnchor; }
 };
 
 class RecordingActors final : public RecordingPanel<OnlineActorsPort> {
