@@ -2,15 +2,20 @@
 
 #include <algorithm>
 
+#include "online/shell/OnlineQuestsPort.h"
+
 namespace Kelvox::Network {
 
 OnlineCharacter::OnlineCharacter(Platform::Element& /*document*/, OnlineSession& /*session*/,
                                  OnlineInventoryPort& /*inventory*/, OnlineSkillsPort& /*skills*/,
-                                 OnlineQuestsPort& /*quests*/, std::string /*ownName*/, int32_t level,
+                                 OnlineQuestsPort& quests, std::string /*ownName*/, int32_t level,
                                  std::string /*portrait*/)
-    : points_(TableSize, 0) {
+    : quests_(&quests), points_(TableSize, 0) {
   points_[Level] = level;
+  quests.OpenedFromCharacter = [this] { Close(); };
 }
+
+OnlineCharacter::~OnlineCharacter() { Dispose(); }
 
 void OnlineCharacter::Receive(const WorldEvent& event, uint32_t ownVid) {
   if (event.Vid != 0 && event.Vid != ownVid) return;
@@ -58,7 +63,12 @@ void OnlineCharacter::OpenEmotions() {
 
 void OnlineCharacter::SetGuild(const std::optional<std::string>& guild) { guildName_ = guild.value_or(""); }
 
-void OnlineCharacter::Dispose() { Close(); }
+void OnlineCharacter::Dispose() {
+  Close();
+  if (quests_ == nullptr) return;
+  quests_->OpenedFromCharacter = nullptr;
+  quests_ = nullptr;
+}
 
 // Without a window there are no keys to read and no element to claim.
 void OnlineCharacter::Tick(bool) {}

@@ -3,8 +3,9 @@
 // own events, ticks it, routes the Character and Emotions commands to it and gives it the guild name. The window
 // itself (its elements, tabs, attributes, emotions, the embedded skill list and quest journal) is not built yet
 // and fills this class in place. What is here already: the point table of the own character, which the
-// automatic potions read through NeedsPotion, the guild line's text, and whether the window is open on which
-// tab, so the shell's callers can be followed before there is a window. Main thread only.
+// automatic potions read through NeedsPotion, the guild line's text, whether the window is open on which tab
+// (so the shell's callers can be followed before there is a window), and the quest journal's hook that closes
+// the window. The quest journal must outlive the window or see its Dispose first. Main thread only.
 
 #include <cstdint>
 #include <optional>
@@ -43,6 +44,10 @@ class OnlineCharacter {
   OnlineCharacter(Platform::Element& document, OnlineSession& session, OnlineInventoryPort& inventory,
                   OnlineSkillsPort& skills, OnlineQuestsPort& quests, std::string ownName, int32_t level,
                   std::string portrait);
+  // Disposes.
+  ~OnlineCharacter();
+  OnlineCharacter(const OnlineCharacter&) = delete;
+  OnlineCharacter& operator=(const OnlineCharacter&) = delete;
 
   // Events of vid 0 or the own vid: CharacterStats replaces the table, CharacterPoint sets one point.
   void Receive(const WorldEvent& event, uint32_t ownVid);
@@ -58,6 +63,7 @@ class OnlineCharacter {
   // negative and a recovery of 0 or less.
   bool NeedsPotion(bool mana, int32_t threshold) const;
   bool Blocks(const Platform::Element& element) const;
+  // Closes the window and unhooks it from the quest journal.
   void Dispose();
 
   // 0 past the table.
@@ -68,6 +74,7 @@ class OnlineCharacter {
 
  private:
   // Never shorter than TableSize, so every point the sheet reads exists; `received` counts what the server sent.
+  OnlineQuestsPort* quests_;
   std::vector<int64_t> points_;
   size_t received_ = TableSize;
   std::string guildName_{};

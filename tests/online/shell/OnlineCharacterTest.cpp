@@ -20,8 +20,9 @@ constexpr uint32_t OwnVid = 42;
 
 class OnlineCharacterTest : public ::testing::Test {
  protected:
-  OnlineCharacter MakeCharacter() {
-    return OnlineCharacter(document, session, inventory, skills, quests, "Ionel", 12, "face_warrior");
+  std::unique_ptr<OnlineCharacter> MakeCharacter() {
+    return std::make_unique<OnlineCharacter>(document, session, inventory, skills, quests, "Ionel", 12,
+                                             "face_warrior");
   }
   static WorldEvent Stats(std::vector<int64_t> points) {
     return WorldEvent{.Kind = WorldKind::CharacterStats,
@@ -61,7 +62,8 @@ TEST_F(OnlineCharacterTest, APotionIsNeededBelowTheThresholdOnlyWithALiveTableAn
       {"a point changed alone", false, 21, {{OnlineCharacter::Hp, 20}}, true},
   };
   for (const Case& c : cases) {
-    OnlineCharacter character = MakeCharacter();
+    const auto sheet = MakeCharacter();
+    OnlineCharacter& character = *sheet;
     std::vector<int64_t> table(OnlineCharacter::TableSize, 0);
     table[OnlineCharacter::Hp] = 50;
     table[OnlineCharacter::MaxHp] = 100;
@@ -74,7 +76,8 @@ TEST_F(OnlineCharacterTest, APotionIsNeededBelowTheThresholdOnlyWithALiveTableAn
 }
 
 TEST_F(OnlineCharacterTest, ShortTablesOtherActorsAndPointsOutsideTheTableAreNoPoints) {
-  OnlineCharacter character = MakeCharacter();
+  const auto sheet = MakeCharacter();
+  OnlineCharacter& character = *sheet;
   EXPECT_EQ(character.Point(OnlineCharacter::Level), 12);
   EXPECT_FALSE(character.NeedsPotion(false, 99)) << "nothing before the server's points";
 
@@ -101,8 +104,9 @@ TEST_F(OnlineCharacterTest, ShortTablesOtherActorsAndPointsOutsideTheTableAreNoP
   EXPECT_TRUE(character.NeedsPotion(false, 11));
 }
 
-TEST_F(OnlineCharacterTest, TheCharacterWindowOpensOnEmotionsAndReturnsToTheStatusTabWhenClosed) {
-  OnlineCharacter character = MakeCharacter();
+TEST_F(OnlineCharacterTest, TheWindowOpensOnEmotionsClosesToTheStatusTabAlsoFromTheQuestJournalAndUnhooksOnDispose) {
+  const auto sheet = MakeCharacter();
+  OnlineCharacter& character = *sheet;
   character.OpenEmotions();
   EXPECT_TRUE(character.IsOpen());
   EXPECT_EQ(character.Tab(), OnlineCharacter::EmotionsTab);
@@ -112,10 +116,19 @@ TEST_F(OnlineCharacterTest, TheCharacterWindowOpensOnEmotionsAndReturnsToTheStat
   EXPECT_TRUE(character.IsOpen());
   EXPECT_EQ(character.Tab(), OnlineCharacter::StatusTab);
 
+  ASSERT_TRUE(quests.OpenedFromCharacter);
+  quests.OpenedFromCharacter();
+  EXPECT_FALSE(character.IsOpen()) << "a quest entry pressed in the embedded journal closes the window";
+  character.Toggle();
+
   character.SetGuild("Lupii");
   EXPECT_EQ(character.GuildName(), "Lupii");
   character.SetGuild(std::nullopt);
   EXPECT_EQ(character.GuildName(), "");
+
+  character.Dispose();
+  EXPECT_FALSE(character.IsOpen());
+  EXPECT_FALSE(quests.OpenedFromCharacter);
 }
 
 }  // namespace
