@@ -19,6 +19,7 @@
 
 #include "content/AndroidClientUpdate.h"
 #include "content/ContentFixture.h"
+#include "content/PatchPublishing.h"
 #include "content/PatchContent.h"
 #include "patchserver/CertificateAuthority.h"
 #include "patchserver/LoopbackAddress.h"
@@ -38,26 +39,6 @@
 #include "support/TestPaths.h"
 
 namespace Kelvox::Network::Testing {
-
-// The suite's signing key; RSA key generation is the slow part, so it is made once.
-class ManifestSigner {
- public:
-  static const PatchServer::SigningKey& Key() {
-    static const PatchServer::SigningKey key = PatchServer::SigningKey::Generate(2048);
-    return key;
-  }
-  static std::string Sign(std::string_view payload) { return PatchServer::ManifestEnvelope::Sign(payload, Key()); }
-
-  // A payload that passes every rule, as the publisher writes it.
-  static nlohmann::json ValidPayload() {
-    return {{"format", 2},
-            {"minClient", 2},
-            {"revision", 5},
-            {"core", {{"sha256", std::string(64, '1')}, {"bytes", 100}, {"plainBytes", 100}}},
-            {"world", {{"sha256", std::string(64, '2')}, {"bytes", 200}, {"plainBytes", 200}}},
-            {"premium", {{"sha256", std::string(64, '3')}, {"bytes", 48}, {"plainBytes", 16}}}};
-  }
-};
 
 // What a patch screen would have been told.
 struct ScreenRecord {
@@ -113,7 +94,7 @@ class ManifestFixture : public ContentFixture {
   }
 
  protected:
-  static constexpr std::chrono::seconds kWallLimit{30};
+  static constexpr std::chrono::seconds kWallLimit = PatchTransfers::WallLimit;
 
   explicit ManifestFixture(PatchServer::LoopbackPatchServerOptions server = {})
       : server_(std::make_unique<PatchServer::LoopbackPatchServer>(std::move(server))) {
@@ -159,41 +140,22 @@ class ManifestFixture : public ContentFixture {
     return Cache() / (pack.sha256 + std::string(PatchContent::PackExtension));
   }
 
-  static std::string HashOf(std::span<const uint8_t> bytes) { return Platform::HexLower(Platform::Sha256::Of(bytes)); }
-  static std::string FileOf(const PatchContent::Pack& pack) {
-    return pack.sha256 + std::string(PatchContent::PackExtension);
-  }
+  static std::string HashOf(std::span<const uint8_t> bytes) { return PatchPublishing::HashOf(bytes); }
+  static std::string FileOf(const PatchContent::Pack& pack) { return PatchPublishing::FileOf(pack); }
 
   // A pack built with the pack writer and published as public/<sha256>.pack; `padding` bytes of text make it
   // larger.
   PatchContent::Pack PublishPack(const std::function<void(Platform::PackWriter&)>& fill, size_t padding = 0,
                                  PatchServer::PatchServer* on = nullptr) {
-    Platform::PackWriter writer;
-    fill(writer);
-    if (padding > 0) writer.AddText("Padding/blob", std::string(padding, 'p'));
-    const std::vector<uint8_t> bytes = writer.Build();
-    const PatchContent::Pack pack{HashOf(bytes), static_cast<int64_t>(bytes.size()),
-                                  static_cast<int64_t>(bytes.size())};
-    WriteBytes((on != nullptr ? on->Root() : server_->Root()) / "public" / FileOf(pack), bytes);
-    return pack;
+    return PatchPublishing::Pack(RootOf(on), fill, padding);
   }
   PatchContent::Pack PublishCore(std::string_view marker = "core", size_t padding = 0,
                                  PatchServer::PatchServer* on = nullptr) {
-    return PublishPack(
-        [&](Platform::PackWriter& w) {
-          w.AddText(std::string(PatchContent::CoreCatalog), "{}");
-          w.AddText("Core/marker", marker);
-        },
-        padding, on);
+    return PatchPublishing::Core(RootOf(on), marker, padding);
   }
   PatchContent::Pack PublishWorld(std::string_view marker = "world", size_t padding = 0,
                                   PatchServer::PatchServer* on = nullptr) {
-    return PublishPack(
-        [&](Platform::PackWriter& w) {
-          w.AddScene("Scenes/Maps/kelvox_map_a1.scene", "map");
-          w.AddText("World/marker", marker);
-        },
-        padding, on);
+    return PatchPublishing::World(RootOf(on), marker, padding);
   }
   // A pack built with the pack writer, encrypted and published as the publisher does it: premium/<sha256>.pack,
   // its key in the server's private folder.
@@ -204,22 +166,16 @@ class ManifestFixture : public ContentFixture {
     return PatchContent::Pack{record.sha256, record.bytes, record.plainBytes};
   }
   static void WriteBytes(const std::filesystem::path& file, std::span<const uint8_t> bytes) {
-    WriteFile(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    PatchPublishing::WriteBytes(file, bytes);
   }
 
   // A manifest of these packs (a premium record that fits the size rule), signed and published.
   static PatchServer::PatchManifest ManifestOf(const PatchContent::Pack& core, const PatchContent::Pack& world,
                                                int64_t revision = 1) {
-    PatchServer::PatchManifest manifest;
-    manifest.revision = revision;
-    manifest.core = {core.sha256, core.bytes, core.plainBytes};
-    manifest.world = {world.sha256, world.bytes, world.plainBytes};
-    manifest.premium = {std::string(PatchContent::HashLength, 'e'), 48, 20};
-    return manifest;
+    return PatchPublishing::ManifestOf(core, world, revision);
   }
   void PublishManifest(const PatchServer::PatchManifest& manifest, PatchServer::PatchServer* on = nullptr) {
-    const std::string envelope = ManifestSigner::Sign(manifest.PayloadJson());
-    WriteFile((on != nullptr ? on->Root() : server_->Root()) / PatchServer::PatchServer::kManifest, envelope);
+    PatchPublishing::Manifest(RootOf(on), manifest);
   }
 
   // Mounted content as a check of the fixture's host would leave it, for the periodic check.
@@ -235,21 +191,9 @@ class ManifestFixture : public ContentFixture {
     PatchContent::Adopt(std::move(content));
   }
 
-  Platform::HeadlessDownloadManager* Downloads() {
-    auto& bridge = Get<Platform::AndroidBridge>();
-    if (!bridge.Available()) return nullptr;
-    return dynamic_cast<Platform::HeadlessDownloadManager*>(&bridge.Downloads());
-  }
+  Platform::HeadlessDownloadManager* Downloads() { return PatchTransfers(*runtime_).Downloads(); }
   // Every job the service knows (its ids start at 1 and are never reused).
-  std::vector<Platform::DownloadRow> Jobs() {
-    std::vector<Platform::DownloadRow> rows;
-    if (Platform::HeadlessDownloadManager* service = Downloads()) {
-      for (int64_t id = 1; id <= kJobsLooked; ++id) {
-        if (auto row = service->Query(id)) rows.push_back(*row);
-      }
-    }
-    return rows;
-  }
+  std::vector<Platform::DownloadRow> Jobs() { return PatchTransfers(*runtime_).Jobs(); }
   std::vector<std::string> DownloadKeys() {
     std::vector<std::string> keys;
     for (const auto& entry : std::filesystem::directory_iterator(Cache())) {
@@ -259,25 +203,8 @@ class ManifestFixture : public ContentFixture {
     return keys;
   }
 
-  // Frames until `done` holds: of dt 0 while an HTTPS request is in flight (its time-out reads the same clock),
-  // else of half a second, the download poll interval, each taken once a running download has moved on, so the
-  // manual clock never runs ahead of transfers on real sockets. Not while the server holds a running download:
-  // every frame would wait out the wall limit for it to move on (step with RunUntil instead).
-  bool Drive(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + kWallLimit;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      if (Get<Platform::HttpClient>().ActiveTransfers() > 0) {
-        runtime_->Step(0);
-        std::this_thread::yield();
-        continue;
-      }
-      const std::optional<Platform::DownloadRow> moving = RunningJob();
-      runtime_->Step(kPollSeconds);
-      if (moving) WaitForChange(*moving);
-    }
-    return true;
-  }
+  // Frames until `done` holds, while the client's transfers run (see PatchTransfers::Drive).
+  bool Drive(const std::function<bool()>& done) { return PatchTransfers(*runtime_).Drive(done); }
   bool DriveUntilDone(const ScreenRecord& screen) {
     return Drive([&] { return !screen.dones.empty(); });
   }
@@ -286,24 +213,8 @@ class ManifestFixture : public ContentFixture {
   Platform::Testing::Probe* owner_ = nullptr;
 
  private:
-  static constexpr int64_t kJobsLooked = 64;
-  static constexpr double kPollSeconds = 0.5;
-
-  std::optional<Platform::DownloadRow> RunningJob() {
-    for (const Platform::DownloadRow& row : Jobs()) {
-      if (row.status == Platform::DownloadStatus::kPending || row.status == Platform::DownloadStatus::kRunning) {
-        return row;
-      }
-    }
-    return std::nullopt;
-  }
-  void WaitForChange(const Platform::DownloadRow& seen) {
-    Downloads()->WaitUntil(
-        seen.id,
-        [&](const std::optional<Platform::DownloadRow>& row) {
-          return !row || row->status != seen.status || row->bytesSoFar != seen.bytesSoFar;
-        },
-        kWallLimit);
+  const std::filesystem::path& RootOf(PatchServer::PatchServer* on) const {
+    return on != nullptr ? on->Root() : server_->Root();
   }
 };
 

@@ -9,6 +9,7 @@
 #include "content/HostName.h"
 #include "content/PatchBootstrap.h"
 #include "content/PatchContent.h"
+#include "online/shell/OnlinePatchGate.h"
 #include "online/shell/PartyNameBook.h"
 #include "platform/app/Application.h"
 #include "platform/core/Log.h"
@@ -74,7 +75,7 @@ Platform::Subscription OnlinePanel::RegisterShell() {
 void OnlinePanel::SetWorld(std::unique_ptr<OnlineWorldPort> world) {
   world_ = world ? std::move(world) : OnlineWorldPort::Unavailable(*this);
 }
-void OnlinePanel::SetPatchGate(std::unique_ptr<PatchGate> gate) { gate_ = gate ? std::move(gate) : PatchGate::Immediate(); }
+void OnlinePanel::SetPatchGate(std::unique_ptr<PatchGate> gate) { gate_ = std::move(gate); }
 void OnlinePanel::SetRosterPreview(RosterPreview::Factory factory) {
   previewFactory_ = factory ? std::move(factory) : RosterPreview::None();
 }
@@ -119,7 +120,7 @@ void OnlinePanel::Initialize(Platform::Element& root, World::WorldMap* map, Worl
   if (!PatchContent::Enabled() || PatchContent::Checked(host)) {
     Show(true);
   } else {
-    gate_->Check(std::move(host), [this] { Show(true); });
+    Gate().CheckPatch(std::move(host), [this] { Show(true); });
   }
 }
 
@@ -241,7 +242,7 @@ void OnlinePanel::Connect() {
   }
   if (patching) {
     patchHost_ = host;
-    patchLogin_ = login;
+    patchLogin_ = Platform::SecretBytes::FromText(login);
     patchPassword_ = Platform::SecretBytes::FromText(password_->Value());
   }
   const int32_t release = patching ? AndroidClientUpdate::InstalledVersion() : DesktopRelease;
@@ -312,15 +313,16 @@ void OnlinePanel::Dispatch(const SessionUpdate& update) {
 
 void OnlinePanel::HandleRoster(const SessionUpdate& update) {
   SaveRememberedLogin();
+  // The premium step holds the first roster; a newer one waits in its place, so the newest is shown.
+  if (Gate().HoldRoster(update)) return;
   if (!patchLogin_) {
     ApplyRoster(update);
     return;
   }
-  Platform::SecretBytes login = Platform::SecretBytes::FromText(*patchLogin_);
+  Platform::SecretBytes login = std::move(*patchLogin_);
   patchLogin_.reset();
-  gate_->PrepareRoster(update, patchHost_, std::move(login), std::move(patchPassword_),
-                       [this](const SessionUpdate& held) { ApplyRoster(held); });
-  patchPassword_ = Platform::SecretBytes();
+  Gate().PreparePremiumRoster(update, patchHost_, std::move(login), std::exchange(patchPassword_, {}),
+                              [this](const SessionUpdate& held) { ApplyRoster(held); });
 }
 
 void OnlinePanel::ApplyRoster(const SessionUpdate& update) {
@@ -361,11 +363,20 @@ void OnlinePanel::ClearWorld() {
 
 void OnlinePanel::ClearPatchSession() {
   if (!PatchContent::Enabled()) return;
-  gate_->Stop();
   patchHost_.clear();
   patchLogin_.reset();
   patchPassword_ = Platform::SecretBytes();
-  PatchContent::EndSession();
+  Gate().ClearPatchSession();
+}
+
+PatchGate& OnlinePanel::Gate() {
+  if (gate_) return *gate_;
+  if (PatchContent::Enabled()) {
+    gate_ = std::make_unique<OnlinePatchGate>(*this);
+  } else {
+    gate_ = PatchGate::Immediate();
+  }
+  return *gate_;
 }
 
 // ---- Leaving ----
@@ -421,8 +432,9 @@ void OnlinePanel::Shutdown() {
   // The world goes first (the walker goes offline), then the session it used.
   world_->Clear();
   StopSession();
-  if (gate_->Running()) ClearPatchSession();
+  if (gate_ && gate_->Running()) ClearPatchSession();
   pendingRememberedLogin_.reset();
+  patchLogin_.reset();
   patchPassword_ = Platform::SecretBytes();
   ReleaseRosterPreview();
 }

@@ -204,6 +204,8 @@ class OnlinePanel : public Platform::Component,
   void HandleCharacterSelect(const SessionUpdate& update);
   void ClearWorld();
   void ClearPatchSession();
+  // The gate set, else the patched build's own when patching is on, else the one without steps.
+  PatchGate& Gate();
   void StopSession();
   void AdoptSession(std::shared_ptr<OnlineSession> session);
 
@@ -306,8 +308,8 @@ class OnlinePanel : public Platform::Component,
   bool frontFitted_ = false;
 
   // Patch gate.
-  std::unique_ptr<PatchGate> gate_ = PatchGate::Immediate();
-  std::optional<std::string> patchLogin_{};
+  std::unique_ptr<PatchGate> gate_{};
+  std::optional<Platform::SecretBytes> patchLogin_{};
   Platform::SecretBytes patchPassword_{};
   std::string patchHost_{};
 

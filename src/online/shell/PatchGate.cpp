@@ -8,16 +8,17 @@ namespace {
 
 class ImmediateGate final : public PatchGate {
  public:
-  void Check(std::string /*host*/, Resume resume) override {
+  void CheckPatch(std::string /*host*/, Resume resume) override {
     if (resume) resume();
   }
-  void PrepareRoster(OnlineSession::Update roster, std::string /*host*/, Platform::SecretBytes login,
-                     Platform::SecretBytes password, ApplyRoster apply) override {
+  void PreparePremiumRoster(OnlineSession::Update roster, std::string /*host*/, Platform::SecretBytes login,
+                            Platform::SecretBytes password, ApplyRoster apply) override {
     login.Wipe();
     password.Wipe();
     if (apply) apply(roster);
   }
-  void Stop() override {}
+  bool HoldRoster(const OnlineSession::Update& /*roster*/) override { return false; }
+  void ClearPatchSession() override {}
   bool Running() const override { return false; }
 };
 

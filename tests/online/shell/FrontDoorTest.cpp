@@ -64,11 +64,12 @@ TEST_F(FrontDoorTest, EnterInThePasswordFieldLogsIn) {
   EXPECT_FALSE(Named("front-login").Displayed());
 }
 
-// The Android profile reports the on-screen keyboard; the panel's units are the screen's pixels here.
+// The Android profile reports the on-screen keyboard; the panel's units are the screen's pixels here. The game
+// host's content is checked, so the front door opens at once.
 class FrontFittingTest : public PanelFixture {
  protected:
   void SetUp() override {
-    BuildTouch({"-kelvo-platform=android"});
+    BuildTouch({"-kelvo-platform=android"}, [this] { CheckGameHost(); });
     Frames(1);
   }
   Platform::Style& Safe() { return Named("front-safe").InlineStyle(); }

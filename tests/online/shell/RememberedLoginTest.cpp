@@ -12,12 +12,14 @@ namespace Kelvox::Network::Testing {
 namespace {
 
 // The Android profile, whose keystore can protect a password, with the server's address as the game host and
-// that host's content marked checked (two small packs from an https origin on it), so a login goes straight on.
+// that host's content marked checked (two small packs from an https origin on it), so a login goes straight on;
+// the premium step has tests of its own, so here the first roster shows at once.
 class RememberedLoginTest : public PanelFixture {
  protected:
   void BuildAndroid() {
     PatchContent::ResetForTests();
     BuildTouch({"-kelvo-platform=android"}, [this] { CheckGameHost(); });
+    panel_->SetPatchGate(PatchGate::Immediate());
   }
   // Sessions fed by the test instead of the server.
   void FeedSessions() {

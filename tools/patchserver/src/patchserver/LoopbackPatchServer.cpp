@@ -26,20 +26,21 @@ void WriteBytes(const std::filesystem::path& file, std::span<const uint8_t> byte
 }  // namespace
 
 LoopbackPatchServer::LoopbackPatchServer(LoopbackPatchServerOptions options)
-    : address_(LoopbackAddress::Claim()),
+    : claimed_(options.ip.empty() ? std::optional<LoopbackAddress>(LoopbackAddress::Claim()) : std::nullopt),
+      ip_(claimed_ ? claimed_->Ip() : options.ip),
       folder_(NewFolder()),
       caBundle_(folder_ / "ca.pem"),
       root_(folder_ / "root"),
-      authority_("Kelvox test CA " + address_.Ip()) {
+      authority_("Kelvox test CA " + ip_) {
   std::filesystem::create_directories(root_ / PatchServer::kPublicFolder);
   CertificateAuthority::WriteFile(caBundle_, authority_.CertificatePem(), false);
   const auto names =
-      options.certificateNames.empty() ? std::vector<std::string>{address_.Ip()} : options.certificateNames;
+      options.certificateNames.empty() ? std::vector<std::string>{ip_} : options.certificateNames;
   const auto certificate = authority_.SignServerCertificate(names);
   CertificateAuthority::WriteFile(folder_ / "server.pem", certificate.certificatePem, false);
   CertificateAuthority::WriteFile(folder_ / "server.key", certificate.privateKeyPem, true);
   server_ = std::make_unique<PatchServer>(
-      PatchServerOptions{address_.Ip(), 0, folder_ / "server.pem", folder_ / "server.key", root_, {}});
+      PatchServerOptions{ip_, 0, folder_ / "server.pem", folder_ / "server.key", root_, {}});
 }
 
 LoopbackPatchServer::~LoopbackPatchServer() {
@@ -49,7 +50,7 @@ LoopbackPatchServer::~LoopbackPatchServer() {
 }
 
 std::string LoopbackPatchServer::ApiUrl() const {
-  return "https://" + address_.Ip() + std::string(PatchServer::kApiRoot);
+  return "https://" + ip_ + std::string(PatchServer::kApiRoot);
 }
 
 std::string LoopbackPatchServer::Url(std::string_view belowApi) const { return ApiUrl() + std::string(belowApi); }

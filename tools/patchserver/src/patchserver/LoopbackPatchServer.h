@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +21,8 @@ namespace Kelvox::PatchServer {
 struct LoopbackPatchServerOptions {
   // The server certificate's names; empty: the claimed address only.
   std::vector<std::string> certificateNames{};
+  // An address the caller already holds (a game server beside it on the same host); empty: one of its own.
+  std::string ip{};
 };
 
 class LoopbackPatchServer {
@@ -30,7 +33,7 @@ class LoopbackPatchServer {
   LoopbackPatchServer(const LoopbackPatchServer&) = delete;
   LoopbackPatchServer& operator=(const LoopbackPatchServer&) = delete;
 
-  const std::string& Ip() const { return address_.Ip(); }
+  const std::string& Ip() const { return ip_; }
   int Port() const { return server_->Port(); }
   PatchServer& Server() { return *server_; }
   const CertificateAuthority& Authority() const { return authority_; }
@@ -57,7 +60,9 @@ class LoopbackPatchServer {
   void SetAccounts(std::string_view lines);
 
  private:
-  LoopbackAddress address_;
+  // Held only when the server claimed its address itself.
+  std::optional<LoopbackAddress> claimed_;
+  std::string ip_;
   std::filesystem::path folder_;
   std::filesystem::path caBundle_;
   std::filesystem::path root_;
