@@ -8,12 +8,14 @@
 #include <filesystem>
 #include <thread>
 
+#include "AndroidLogin.h"
 #include "AndroidScenes.h"
 #include "FirstRunAnswer.h"
 #include "PatchTranscript.h"
 #include "Transcript.h"
 #include "content/PatchBootstrap.h"
 #include "content/PatchContent.h"
+#include "online/shell/OnlinePanel.h"
 #include "platform/core/Log.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/UiDocument.h"
@@ -59,12 +61,16 @@ Platform::Element* PatcherRoot() {
 
 }  // namespace
 
-int AndroidStart::Run() {
+int AndroidStart::Run(Platform::SecretBytes password) {
   try {
     std::filesystem::create_directories(options_.dataFolder);
+    // The map scenes add the online panel, as on a device.
+    const Platform::Subscription shell = Network::OnlinePanel::RegisterShell();
     Platform::Runtime runtime(RuntimeOptionsOf(options_));
     const ContentRelease release;
-    return Patch(runtime);
+    const int patched = Patch(runtime);
+    if (patched != EXIT_SUCCESS) return patched;
+    return LogIn(runtime, std::move(password));
   } catch (const std::exception& error) {
     Transcript::Say(fmt::format("The client could not run: {}", error.what()));
     return EXIT_FAILURE;
@@ -81,25 +87,46 @@ int AndroidStart::Patch(Platform::Runtime& runtime) {
     return EXIT_FAILURE;
   }
 
+  const std::optional<int> status = Frames(runtime, [&] {
+    const PatchTranscript::Outcome outcome = Look(scenes);
+    if (outcome == PatchTranscript::Outcome::Patching) return std::optional<int>();
+    return std::optional<int>(outcome == PatchTranscript::Outcome::MapOpen ? EXIT_SUCCESS : EXIT_FAILURE);
+  });
+  if (status) return *status;
+  Transcript::Say(fmt::format("The patcher did not open the first map within {} s.", options_.waitLimit.count()));
+  return EXIT_FAILURE;
+}
+
+int AndroidStart::LogIn(Platform::Runtime& runtime, Platform::SecretBytes password) {
+  AndroidLogin login(options_, std::move(password));
+  const std::optional<int> status = Frames(runtime, [&] {
+    Platform::Element* root = PatcherRoot();
+    const AndroidLogin::Outcome outcome = root != nullptr ? login.Look(*root) : AndroidLogin::Outcome::Waiting;
+    if (outcome == AndroidLogin::Outcome::Waiting) return std::optional<int>();
+    return std::optional<int>(outcome == AndroidLogin::Outcome::AtRoster ? EXIT_SUCCESS : EXIT_FAILURE);
+  });
+  if (status) return *status;
+  Transcript::Say(fmt::format("The roster did not show within {} s.", options_.waitLimit.count()));
+  return EXIT_FAILURE;
+}
+
+std::optional<int> AndroidStart::Frames(Platform::Runtime& runtime,
+                                        const std::function<std::optional<int>()>& look) {
   const auto giveUpAt = Clock::now() + options_.waitLimit;
   for (auto frameStart = Clock::now(), last = frameStart; frameStart < giveUpAt; frameStart = Clock::now()) {
     runtime.Step(std::chrono::duration<double>(frameStart - last).count());
     last = frameStart;
-    const PatchTranscript::Outcome outcome = Look(scenes);
-    if (outcome == PatchTranscript::Outcome::MapOpen) return EXIT_SUCCESS;
-    if (outcome == PatchTranscript::Outcome::NeedsPlayer) return EXIT_FAILURE;
+    if (const std::optional<int> status = look()) return status;
     std::this_thread::sleep_until(frameStart + FrameInterval);
   }
-  Transcript::Say(fmt::format("The patcher did not open the first map within {} s.", options_.waitLimit.count()));
-  return EXIT_FAILURE;
+  return std::nullopt;
 }
 
 PatchTranscript::Outcome AndroidStart::Look(const Platform::SceneManager& scenes) {
   Platform::Element* root = PatcherRoot();
   if (root == nullptr) return PatchTranscript::Outcome::Patching;
   languageAnswered_ = languageAnswered_ || FirstRunAnswer::AnswerIfShown(*root, FirstRunLanguage);
-  auto* screen = root->Find<Network::PatchScreen>(Network::PatchScreen::ScreenName);
-  return screen != nullptr ? transcript_.Follow(*screen, scenes) : PatchTranscript::Outcome::Patching;
+  return transcript_.Follow(*root, scenes);
 }
 
 }  // namespace Kelvox::Client

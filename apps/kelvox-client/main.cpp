@@ -1,7 +1,7 @@
 // kelvox-client: the headless client. Plays a scripted first session against the game server through the
 // online panel of the development map, printing what the player would see; exits 0 when every step was done. With
-// "-kelvo-platform=android" it patches instead, as the app on a device does, up to the first map; with
-// "--offline" it walks the development map by itself.
+// "-kelvo-platform=android" it patches instead, as the app on a device does, up to the first map, and logs in
+// there up to the roster; with "--offline" it walks the development map by itself.
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,8 +26,6 @@ constexpr int UsageStatus = 2;
 int main(int argc, char** argv) {
   Kelvox::Client::ClientOptions options;
   if (!Kelvox::Client::ParseClientOptions(argc, argv, options)) return UsageStatus;
-  // The patcher's diagnostics go to standard error beside the screen's transcript.
-  if (options.android) return Kelvox::Client::AndroidStart(options).Run();
   // The map's diagnostics go to standard error beside the tour's transcript.
   if (options.offline) return Kelvox::Client::OfflineStart(options).Run();
   char* password = std::getenv(PasswordVariable);
@@ -39,6 +37,8 @@ int main(int argc, char** argv) {
   // The environment's copy would otherwise stay readable for the whole run.
   Kelvox::Platform::SecureWipe(std::span(reinterpret_cast<uint8_t*>(password), std::strlen(password)));
   ::unsetenv(PasswordVariable);
+  // The patcher's diagnostics go to standard error beside the screen's transcript.
+  if (options.android) return Kelvox::Client::AndroidStart(options).Run(std::move(secret));
   // The transcript is the program's output; diagnostics stay out of it.
   Kelvox::Platform::Log::SetEchoToStderr(false);
   return Kelvox::Client::OnlineStart(options).Run(std::move(secret));
