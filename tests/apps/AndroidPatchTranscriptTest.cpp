@@ -10,6 +10,9 @@
 
 #include "apps/ChildProcess.h"
 #include "content/PatchBootstrap.h"
+#include "devserver/AccountStore.h"
+#include "devserver/GameWorld.h"
+#include "devserver/LocalGameServer.h"
 #include "patchserver/CertificateAuthority.h"
 #include "patchserver/LoopbackPatchServer.h"
 #include "patchserver/PatchPublisher.h"
@@ -23,12 +26,32 @@ namespace {
 
 constexpr int SanitizerStatus = 86;
 constexpr std::string_view FirstRunLine = "First run: chose \"Română\", pressed \"Continuă\".";
+constexpr std::string_view DevelopmentAccount = "kelvox:kelvox-dev";
+constexpr std::string_view Authorize = "authorize";
+
+// What the patcher prints on a first run up to the first map.
+const std::vector<std::string> PatchedLines{
+    std::string(FirstRunLine),   "Patch: Pregătirea jocului",      "  Se verifică actualizările…",
+    "  Se verifică fișierele existente…", "  Se descarcă resursele…", "  Se verifică fișierele descărcate…",
+    "  Se deschide jocul…",      "Map: kelvox_map_a1 is open.", "Pressed \"CONECTARE\": Se conectează la server…",
+};
+
+std::filesystem::path WriteAccounts(const std::filesystem::path& file, std::string_view lines) {
+  std::filesystem::create_directories(file.parent_path());
+  PatchServer::CertificateAuthority::WriteFile(file, std::string(lines) + "\n", true);
+  return file;
+}
 
 // The client's Android mode started for the first time (no language stored) against a patch server of the
-// test's own that publishes the development content, signed with a key the client's resources trust.
+// test's own that publishes the development content, signed with a key the client's resources trust, and the
+// local game server on the same address; both servers read the development account from one file.
 class AndroidPatchTranscriptTest : public ::testing::Test {
  protected:
-  AndroidPatchTranscriptTest() {
+  AndroidPatchTranscriptTest()
+      : accounts_(WriteAccounts(folder_.Path() / "accounts", DevelopmentAccount)),
+        world_(DevServer::AccountStore::FromFile(accounts_.string())),
+        game_(server_.Ip(), world_) {
+    server_.Server().SetAccounts(DevServer::AccountStore::FromFile(accounts_.string()));
     // RSA key generation is the slow part, so the suite makes one.
     static const PatchServer::SigningKey key = PatchServer::SigningKey::Generate(2048);
     PatchServer::PatchPublisher::Publish(SourceDir() / "content/dev", server_.Root(), key);
@@ -44,17 +67,18 @@ class AndroidPatchTranscriptTest : public ::testing::Test {
   std::filesystem::path DataFolder() const { return folder_.Path() / "data"; }
   std::filesystem::path Resources() const { return folder_.Path() / "resources"; }
 
-  ChildProcess::Finished RunClient() {
+  ChildProcess::Finished RunClient(std::string_view password = "kelvox-dev") {
     std::vector<std::string> command{(BinaryDir() / "bin" / "kelvox-client").string(), "-kelvo-platform=android"};
     for (std::string& argument : server_.ClientArguments()) command.push_back(std::move(argument));
     command.insert(command.end(), {"--data-folder", DataFolder().string(), "--resources", Resources().string()});
-    return ChildProcess::RunToEnd(command, ClientEnvironment());
+    return ChildProcess::RunToEnd(command, ClientEnvironment(password));
   }
 
   // A memory error found by AddressSanitizer would end the client with status 1, the status of a failure it
   // reports, so the sanitizer is given a status of its own.
-  static std::vector<std::string> ClientEnvironment() {
-    std::vector<std::string> environment = ChildProcess::Environment({"ASAN_OPTIONS"});
+  static std::vector<std::string> ClientEnvironment(std::string_view password) {
+    std::vector<std::string> environment = ChildProcess::Environment({"ASAN_OPTIONS", "KELVOX_PASSWORD"});
+    environment.push_back(fmt::format("KELVOX_PASSWORD={}", password));
     const char* options = std::getenv("ASAN_OPTIONS");
     environment.push_back(fmt::format("ASAN_OPTIONS={}{}exitcode={}", options != nullptr ? options : "",
                                       options != nullptr ? ":" : "", SanitizerStatus));
@@ -72,24 +96,66 @@ class AndroidPatchTranscriptTest : public ::testing::Test {
     return lines;
   }
 
-  PatchServer::LoopbackPatchServer server_;
+  static std::vector<std::string> Then(std::vector<std::string> lines) {
+    lines.insert(lines.begin(), PatchedLines.begin(), PatchedLines.end());
+    return lines;
+  }
+
   TemporaryFolder folder_;
+  PatchServer::LoopbackPatchServer server_;
+  std::filesystem::path accounts_;
+  DevServer::GameWorld world_;
+  DevServer::LocalGameServer game_;
 };
 
-TEST_F(AndroidPatchTranscriptTest, PatchesAFirstRunUpToTheFirstMap) {
+TEST_F(AndroidPatchTranscriptTest, PatchesAFirstRunLogsInAndShowsTheRosterOnceThePremiumPackIsMounted) {
   const ChildProcess::Finished run = RunClient();
 
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_EQ(ReadLines(run.output), (std::vector<std::string>{
-                                       std::string(FirstRunLine),
-                                       "Patch: Pregătirea jocului",
-                                       "  Se verifică actualizările…",
+  EXPECT_EQ(ReadLines(run.output), Then({
+                                       "Patch: Descărcare resurse",
+                                       "  Se autorizează descărcarea resurselor…",
                                        "  Se verifică fișierele existente…",
                                        "  Se descarcă resursele…",
                                        "  Se verifică fișierele descărcate…",
-                                       "  Se deschide jocul…",
-                                       "Map: kelvox_map_a1 is open.",
+                                       "  Se încarcă modelele și iconițele…",
+                                       "Premium: KelvoxPremium/mounts is mounted.",
+                                       "Roster: empire not chosen, 0 characters.",
                                    }));
+  const auto posts = server_.Server().RequestsFor(Authorize);
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts[0].status, 200);
+}
+
+TEST_F(AndroidPatchTranscriptTest, AWrongPasswordEndsAtTheLoginWithoutAskingThePatchServer) {
+  const ChildProcess::Finished run = RunClient("not-the-password");
+
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_EQ(ReadLines(run.output), Then({
+                                       "Game session ended: WRONGPWD",
+                                       "Status: Cont de joc sau parolă incorectă.",
+                                   }));
+  EXPECT_TRUE(server_.Server().RequestsFor(Authorize).empty());
+}
+
+TEST_F(AndroidPatchTranscriptTest, APatchServerThatDoesNotKnowTheAccountEndsAtTheLoginWithNothingMounted) {
+  server_.Server().SetAccounts(
+      DevServer::AccountStore::FromFile(WriteAccounts(folder_.Path() / "other-accounts", "someone:else").string()));
+
+  const ChildProcess::Finished run = RunClient();
+
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_EQ(ReadLines(run.output), Then({
+                                       "Patch: Descărcare resurse",
+                                       "  Se autorizează descărcarea resurselor…",
+                                       "Status: Accesul la resursele premium nu a putut fi verificat.",
+                                   }));
+  const auto posts = server_.Server().RequestsFor(Authorize);
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_NE(posts[0].status, 200);
+  for (const auto& request : server_.Server().Requests()) {
+    EXPECT_EQ(request.path.find("premium/"), std::string::npos) << request.path;
+  }
 }
 
 TEST_F(AndroidPatchTranscriptTest, StopsAtTheRetryWhenTheServerRefusesTheManifest) {
