@@ -67,9 +67,10 @@ void PrintUsage() {
   std::fprintf(stderr,
                "usage: kelvox-client [--login NAME] [-kelvo-language=CODE] [--wait-seconds N]\n"
                "       kelvox-client -kelvo-platform=android [-kelvo-ca-bundle=FILE] [-kelvo-https-port=N]\n"
-               "                     [--data-folder DIR] [--resources DIR] [--wait-seconds N]\n"
+               "                     [--login NAME] [--data-folder DIR] [--resources DIR] [--wait-seconds N]\n"
                "       kelvox-client --offline [--content DIR] [-kelvo-language=CODE]\n"
-               "(the server is KELVO_SERVER_HOST or 127.0.0.1; the password comes from KELVOX_PASSWORD)\n");
+               "(the server is KELVO_SERVER_HOST or 127.0.0.1, on Android the patch host; the password comes from\n"
+               "KELVOX_PASSWORD)\n");
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ struct ClientOptions {
   std::string login = DevelopmentLogin;
   std::string language = DefaultLanguage;
   // How long the client waits for the server at any one step before it gives up; in the Android mode, how long
-  // the patcher may take to open the first map.
+  // the patcher may take to open the first map, and then the login to reach the roster.
   std::chrono::seconds waitLimit = DefaultWaitLimit;
 
   // "-kelvo-platform=android" was given: the client patches as on a device instead of playing a session.

@@ -36,6 +36,9 @@ const std::vector<std::string> PatchedLines{
     "  Se deschide jocul…",      "Map: kelvox_map_a1 is open.", "Pressed \"CONECTARE\": Se conectează la server…",
 };
 
+// What the panel's own patch screen prints first, once the roster has come.
+const std::vector<std::string> PremiumLines{"Patch: Descărcare resurse", "  Se autorizează descărcarea resurselor…"};
+
 std::filesystem::path WriteAccounts(const std::filesystem::path& file, std::string_view lines) {
   std::filesystem::create_directories(file.parent_path());
   PatchServer::CertificateAuthority::WriteFile(file, std::string(lines) + "\n", true);
@@ -96,7 +99,9 @@ class AndroidPatchTranscriptTest : public ::testing::Test {
     return lines;
   }
 
-  static std::vector<std::string> Then(std::vector<std::string> lines) {
+  // The patcher's lines up to the press, then (with `premium`) the premium screen's first ones, then `lines`.
+  static std::vector<std::string> Then(std::vector<std::string> lines, bool premium = false) {
+    if (premium) lines.insert(lines.begin(), PremiumLines.begin(), PremiumLines.end());
     lines.insert(lines.begin(), PatchedLines.begin(), PatchedLines.end());
     return lines;
   }
@@ -112,16 +117,16 @@ TEST_F(AndroidPatchTranscriptTest, PatchesAFirstRunLogsInAndShowsTheRosterOnceTh
   const ChildProcess::Finished run = RunClient();
 
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_EQ(ReadLines(run.output), Then({
-                                       "Patch: Descărcare resurse",
-                                       "  Se autorizează descărcarea resurselor…",
-                                       "  Se verifică fișierele existente…",
-                                       "  Se descarcă resursele…",
-                                       "  Se verifică fișierele descărcate…",
-                                       "  Se încarcă modelele și iconițele…",
-                                       "Premium: KelvoxPremium/mounts is mounted.",
-                                       "Roster: empire not chosen, 0 characters.",
-                                   }));
+  EXPECT_EQ(ReadLines(run.output), Then(
+                                       {
+                                           "  Se verifică fișierele existente…",
+                                           "  Se descarcă resursele…",
+                                           "  Se verifică fișierele descărcate…",
+                                           "  Se încarcă modelele și iconițele…",
+                                           "Premium: KelvoxPremium/mounts is mounted.",
+                                           "Roster: empire not chosen, 0 characters.",
+                                       },
+                                       true));
   const auto posts = server_.Server().RequestsFor(Authorize);
   ASSERT_EQ(posts.size(), 1u);
   EXPECT_EQ(posts[0].status, 200);
@@ -145,11 +150,7 @@ TEST_F(AndroidPatchTranscriptTest, APatchServerThatDoesNotKnowTheAccountEndsAtTh
   const ChildProcess::Finished run = RunClient();
 
   EXPECT_EQ(run.status, 1) << run.output;
-  EXPECT_EQ(ReadLines(run.output), Then({
-                                       "Patch: Descărcare resurse",
-                                       "  Se autorizează descărcarea resurselor…",
-                                       "Status: Accesul la resursele premium nu a putut fi verificat.",
-                                   }));
+  EXPECT_EQ(ReadLines(run.output), Then({"Status: Accesul la resursele premium nu a putut fi verificat."}, true));
   const auto posts = server_.Server().RequestsFor(Authorize);
   ASSERT_EQ(posts.size(), 1u);
   EXPECT_NE(posts[0].status, 200);
