@@ -73,6 +73,13 @@ std::string ContentJsonAsset::Fields::TextOf(const json* value) {
   return {};
 }
 
+bool ContentJsonAsset::Fields::BoolOf(const json* value) {
+  if (value == nullptr || value->is_null()) return false;
+  if (value->is_boolean()) return value->get<bool>();
+  ok_ = false;
+  return false;
+}
+
 const json* ContentJsonAsset::Fields::ListOf(const json* value) {
   if (value == nullptr || value->is_null()) return nullptr;
   if (value->is_array()) return value;

@@ -1,7 +1,7 @@
 #pragma once
 // Game data kept as JSON text assets: reads one through the content loader, reads its records field by field
-// under the catalogs' one rule (an absent or null field is 0 or empty, a field of another kind or out of its
-// type's range spoils its record), and keeps the data assets built from such text for as long as the same
+// under the catalogs' one rule (an absent or null field is 0, false or empty, a field of another kind or out of
+// its type's range spoils its record), and keeps the data assets built from such text for as long as the same
 // text asset is mounted. Main thread only.
 
 #include <cstddef>
@@ -46,6 +46,7 @@ class ContentJsonAsset {
     bool Ok() const { return ok_; }
     int32_t Int32(std::string_view key) { return Int32Of(Find(key)); }
     std::string Text(std::string_view key) { return TextOf(Find(key)); }
+    bool Bool(std::string_view key) { return BoolOf(Find(key)); }
     std::vector<int32_t> Int32List(std::string_view key) { return Int32ListOf(Find(key)); }
     // The array under the key, or null when it is absent or null; another kind spoils the record.
     const nlohmann::json* List(std::string_view key) { return ListOf(Find(key)); }
@@ -76,6 +77,7 @@ class ContentJsonAsset {
       return static_cast<int32_t>(IntegerOf(value, kInt32Min, kInt32Max));
     }
     std::string TextOf(const nlohmann::json* value);
+    bool BoolOf(const nlohmann::json* value);
     std::vector<int32_t> Int32ListOf(const nlohmann::json* value);
     const nlohmann::json* ListOf(const nlohmann::json* value);
     template <class F>

@@ -1,17 +1,194 @@
 #include "online/shell/OnlineAffects.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "content/PatchContent.h"
+#include "platform/assets/Texture.h"
+#include "platform/core/Log.h"
+#include "platform/scene/Runtime.h"
+
 namespace Kelvox::Network {
 
-OnlineAffects::OnlineAffects(Platform::Element& /*document*/) {}
+namespace {
+
+using Platform::Element;
+
+void Hide(Element& element, bool hidden) {
+  element.InlineStyle().display = hidden ? Platform::Display::None : Platform::Display::Flex;
+}
+
+}  // namespace
+
+OnlineAffects::OnlineAffects(Element& document)
+    : time_(&Platform::Runtime::Current().Get<Platform::FrameTime>()), catalog_(AffectCatalog::Load()) {
+  Element* safeArea = document.Find(SafeAreaName);
+  inSafeArea_ = safeArea != nullptr;
+  Element& parent = inSafeArea_ ? *safeArea : document;
+
+  auto bar = std::make_unique<Element>(std::string(BarName));
+  bar->AddClass(BarName);
+  bar->SetPicking(Platform::PickingMode::Ignore);
+  auto& details = bar->Add<Platform::Label>();
+  details.SetName(std::string(DetailsName));
+  details.AddClass(DetailsName);
+  details.SetRichText(false);
+  details.SetPicking(Platform::PickingMode::Ignore);
+  Hide(details, true);
+  details_ = &details;
+  bar_ = &parent.Insert(std::move(bar));
+}
 
 OnlineAffects::~OnlineAffects() { Dispose(); }
 
-void OnlineAffects::Receive(const WorldEvent& /*event*/, uint32_t /*ownVid*/) {}
+void OnlineAffects::Dispose() {
+  selected_ = nullptr;
+  active_.clear();
+  details_.Reset();
+  Element* bar = bar_.Get();
+  bar_.Reset();
+  if (bar != nullptr && bar->Parent() != nullptr) bar->RemoveFromHierarchy();
+}
 
-void OnlineAffects::Tick() {}
+bool OnlineAffects::Blocks(const Element& element) const {
+  const Element* bar = bar_.Get();
+  return bar != nullptr && bar->Contains(&element);
+}
 
-bool OnlineAffects::Blocks(const Platform::Element& /*element*/) const { return false; }
+void OnlineAffects::Receive(const WorldEvent& event, uint32_t ownVid) {
+  // Every world event passes here: the kind is the cheapest test, so it comes first.
+  if (event.Kind != WorldKind::AffectAdd && event.Kind != WorldKind::AffectRemove) return;
+  if ((event.Vid != 0 && event.Vid != ownVid) || !bar_) return;
+  const int32_t point = event.Type == PointAffectType ? event.X : 0;
+  if (event.Kind == WorldKind::AffectAdd) {
+    Add(event, point);
+  } else {
+    Remove(event, point);
+  }
+}
 
-void OnlineAffects::Dispose() {}
+void OnlineAffects::Add(const WorldEvent& event, int32_t point) {
+  const AffectCatalog::Definition* definition = catalog_ ? catalog_->Find(event.Type, point) : nullptr;
+  if (definition == nullptr) return;
+  Entry* found = Find(*definition);
+  Entry& entry = found != nullptr ? *found : Create(*definition);
+
+  const double now = time_->UnscaledTime();
+  const Application application{.Point = event.X,
+                                .Value = event.Value,
+                                .Expires = now + std::max(event.Duration, 0),
+                                .Timed = event.Duration >= 1 && event.Duration <= LongestTimed};
+  const auto same = std::ranges::find(entry.Applications, event.X, &Application::Point);
+  if (same != entry.Applications.end()) {
+    *same = application;
+  } else {
+    entry.Applications.push_back(application);
+  }
+  const OriginalItemInfo* items = ItemsOrNull();
+  Render(entry, items);
+  if (selected_ == &entry) RefreshDetails(items);
+}
+
+void OnlineAffects::Remove(const WorldEvent& event, int32_t point) {
+  const AffectCatalog::Definition* definition = catalog_ ? catalog_->Find(event.Type, point) : nullptr;
+  Entry* entry = definition != nullptr ? Find(*definition) : nullptr;
+  if (entry == nullptr) return;
+  const auto same = std::ranges::find(entry->Applications, event.X, &Application::Point);
+  if (same == entry->Applications.end()) return;
+  entry->Applications.erase(same);
+
+  const OriginalItemInfo* items = ItemsOrNull();
+  if (!entry->Applications.empty()) {
+    // The tooltip loses the line now rather than at the next refresh.
+    Render(*entry, items);
+    if (selected_ == entry) RefreshDetails(items);
+    return;
+  }
+  if (Platform::Button* button = entry->Button.Get()) button->RemoveFromHierarchy();
+  const bool wasSelected = selected_ == entry;
+  std::erase_if(active_, [&](const std::unique_ptr<Entry>& e) { return e.get() == entry; });
+  if (wasSelected) {
+    selected_ = nullptr;
+    RefreshDetails(items);
+  }
+}
+
+OnlineAffects::Entry* OnlineAffects::Find(const AffectCatalog::Definition& definition) {
+  const auto found = std::ranges::find(active_, &definition, &Entry::Definition);
+  return found == active_.end() ? nullptr : found->get();
+}
+
+OnlineAffects::Entry& OnlineAffects::Create(const AffectCatalog::Definition& definition) {
+  auto entry = std::make_unique<Entry>();
+  entry->Definition = &definition;
+
+  auto button = std::make_unique<Platform::Button>();
+  button->SetName(definition.type == PointAffectType
+                      ? fmt::format("{}{}-{}", IconPrefix, definition.type, definition.point)
+                      : fmt::format("{}{}", IconPrefix, definition.type));
+  button->AddClass(IconClass);
+  if (definition.debuff) button->AddClass(DebuffClass);
+  Element& art = button->Add<Element>();
+  art.AddClass(ArtClass);
+  art.SetPicking(Platform::PickingMode::Ignore);
+  const std::string textureName = fmt::format("{}{}", TextureFolder, definition.icon);
+  if (auto texture = PatchContent::Load<Platform::Texture>(textureName)) {
+    art.InlineStyle().backgroundImage = std::move(texture);
+  } else if (std::ranges::find(missingIcons_, textureName) == missingIcons_.end()) {
+    Platform::Log::Warning(fmt::format("The buff bar found no texture \"{}\"; the icon has no picture", textureName));
+    missingIcons_.push_back(textureName);
+  }
+  auto& clock = button->Add<Platform::Label>();
+  clock.AddClass(ClockClass);
+  clock.SetRichText(false);
+  clock.SetPicking(Platform::PickingMode::Ignore);
+  entry->Clock = &clock;
+
+  Element& bar = *bar_;
+  // Before the details label, which stays last: icons stand in order of first arrival.
+  const std::optional<size_t> beforeDetails =
+      details_ && bar.ChildCount() > 0 ? std::optional(bar.ChildCount() - 1) : std::nullopt;
+  auto& inserted = static_cast<Platform::Button&>(bar.Insert(std::move(button), beforeDetails));
+  entry->Button = &inserted;
+  Entry* raw = entry.get();
+  entry->Click = inserted.OnClick([this, raw] { Select(*raw); });
+  active_.push_back(std::move(entry));
+  return *raw;
+}
+
+void OnlineAffects::Select(Entry& entry) {
+  selected_ = selected_ == &entry ? nullptr : &entry;
+  if (Element* bar = bar_.Get(); selected_ != nullptr && inSafeArea_ && bar != nullptr) bar->BringToFront();
+  RefreshDetails(ItemsOrNull());
+}
+
+void OnlineAffects::Tick() {
+  if (!bar_) return;
+  const double now = time_->UnscaledTime();
+  if (now < nextRefresh_) return;
+  nextRefresh_ = now + RefreshSeconds;
+  Refresh();
+}
+
+void OnlineAffects::Refresh() {
+  const OriginalItemInfo* items = active_.empty() ? nullptr : ItemsOrNull();
+  for (const std::unique_ptr<Entry>& entry : active_) Render(*entry, items);
+  RefreshDetails(items);
+}
+
+void OnlineAffects::Render(Entry& entry, const OriginalItemInfo* items) {
+  if (Platform::Label* clock = entry.Clock.Get()) clock->SetText(Remaining(entry));
+  if (Platform::Button* button = entry.Button.Get()) button->SetTooltip(Describe(entry, items));
+}
+
+void OnlineAffects::RefreshDetails(const OriginalItemInfo* items) {
+  Platform::Label* details = details_.Get();
+  if (details == nullptr) return;
+  Hide(*details, selected_ == nullptr);
+  details->SetText(selected_ != nullptr ? Describe(*selected_, items) : std::string());
+}
 
 }  // namespace Kelvox::Network

@@ -208,4 +208,20 @@ std::vector<uint8_t> ServerPackets::Warp(int32_t x, int32_t y, uint16_t port) {
   return ByteWriter().U8(WarpHeader).I32(x).I32(y).Zeros(4).U16(port).Take();
 }
 
+std::vector<uint8_t> ServerPackets::AffectAdd(const Affect& affect) {
+  return ByteWriter()
+      .U8(AffectAddHeader)
+      .I32(affect.Type)
+      .U8(affect.Point)
+      .I32(affect.Value)
+      .I32(affect.Flag)
+      .I32(affect.Duration)
+      .Zeros(4)
+      .Take();
+}
+
+std::vector<uint8_t> ServerPackets::AffectRemove(int32_t type, uint8_t point) {
+  return ByteWriter().U8(AffectRemoveHeader).I32(type).U8(point).Take();
+}
+
 }  // namespace Kelvox::DevServer

@@ -33,6 +33,8 @@ struct ServerPackets {
   static constexpr uint8_t RosterHeader = 32;
   static constexpr uint8_t EmpireHeader = 90;
   static constexpr uint8_t SkillGroupHeader = 112;
+  static constexpr uint8_t AffectAddHeader = 126;
+  static constexpr uint8_t AffectRemoveHeader = 127;
   static constexpr uint8_t AuthSuccessHeader = 150;
   static constexpr uint8_t PhaseHeader = 253;
   static constexpr size_t Slots = 5;
@@ -127,6 +129,20 @@ struct ServerPackets {
   static std::vector<uint8_t> Points(const std::array<int64_t, PointCount>& points);
   // 65: where the player reappears and the game port that serves it (0: this one).
   static std::vector<uint8_t> Warp(int32_t x, int32_t y, uint16_t port);
+
+  // An affect on the player who receives it: the point it changes, by how much, and for how many seconds (0 or
+  // less: until removed).
+  struct Affect {
+    int32_t Type = 0;
+    uint8_t Point = 0;
+    int32_t Value = 0;
+    int32_t Flag = 0;
+    int32_t Duration = 0;
+  };
+  // 126 and 20 bytes: type, point, value, flag, duration, then 4 bytes the client does not read.
+  static std::vector<uint8_t> AffectAdd(const Affect& affect);
+  // 127: the type and the point whose application ends.
+  static std::vector<uint8_t> AffectRemove(int32_t type, uint8_t point);
 };
 
 }  // namespace Kelvox::DevServer
