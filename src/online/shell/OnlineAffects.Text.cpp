@@ -84,18 +84,20 @@ std::string OnlineAffects::Remaining(const Entry& entry) const {
   return fmt::format("{}m {}s", seconds / kSecondsPerMinute, seconds % kSecondsPerMinute);
 }
 
-std::string OnlineAffects::Describe(const Entry& entry, const OriginalItemInfo* items) const {
-  const AffectCatalog::Definition& definition = *entry.Definition;
-  std::string text = GameText::T(definition.name);
-  if (definition.type < kFirstNamedType) {
-    text = GameText::Get(fmt::format("{}{}", kSkillPrefix, definition.type), text).value_or(text);
-  }
+std::string OnlineAffects::NameOf(const AffectCatalog::Definition& definition) {
+  std::string name = GameText::T(definition.name);
+  if (definition.type >= kFirstNamedType) return name;
+  return GameText::Get(fmt::format("{}{}", kSkillPrefix, definition.type), name).value_or(name);
+}
+
+std::string OnlineAffects::Describe(const Entry& entry) const {
+  std::string text = entry.Name;
   text += '\n';
   text += Remaining(entry);
   for (const Application& application : entry.Applications) {
-    if (application.Value == 0) continue;
+    if (application.Line.empty()) continue;
     text += '\n';
-    text += BonusLine(application.Point, application.Value, items);
+    text += application.Line;
   }
   return text;
 }

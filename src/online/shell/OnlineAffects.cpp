@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "content/GameText.h"
 #include "content/PatchContent.h"
 #include "platform/assets/Texture.h"
 #include "platform/core/Log.h"
@@ -24,7 +25,10 @@ void Hide(Element& element, bool hidden) {
 }  // namespace
 
 OnlineAffects::OnlineAffects(Element& document)
-    : time_(&Platform::Runtime::Current().Get<Platform::FrameTime>()), catalog_(AffectCatalog::Load()) {
+    : time_(&Platform::Runtime::Current().Get<Platform::FrameTime>()),
+      catalog_(AffectCatalog::Load()),
+      wordedIn_(GameText::Language()),
+      contentSubscription_(PatchContent::ContentChanged([this] { contentChanged_ = true; })) {
   Element* safeArea = document.Find(SafeAreaName);
   inSafeArea_ = safeArea != nullptr;
   Element& parent = inSafeArea_ ? *safeArea : document;
@@ -45,6 +49,7 @@ OnlineAffects::OnlineAffects(Element& document)
 OnlineAffects::~OnlineAffects() { Dispose(); }
 
 void OnlineAffects::Dispose() {
+  contentSubscription_.Reset();
   selected_ = nullptr;
   active_.clear();
   details_.Reset();
@@ -58,9 +63,7 @@ bool OnlineAffects::Blocks(const Element& element) const {
   return bar != nullptr && bar->Contains(&element);
 }
 
-void OnlineAffects::Receive(const WorldEvent& event, uint32_t ownVid) {
-  // Every world event passes here: the kind is the cheapest test, so it comes first.
-  if (event.Kind != WorldKind::AffectAdd && event.Kind != WorldKind::AffectRemove) return;
+void OnlineAffects::ReceiveAffect(const WorldEvent& event, uint32_t ownVid) {
   if ((event.Vid != 0 && event.Vid != ownVid) || !bar_) return;
   const int32_t point = event.Type == PointAffectType ? event.X : 0;
   if (event.Kind == WorldKind::AffectAdd) {
@@ -82,14 +85,13 @@ void OnlineAffects::Add(const WorldEvent& event, int32_t point) {
                                 .Expires = now + std::max(event.Duration, 0),
                                 .Timed = event.Duration >= 1 && event.Duration <= LongestTimed};
   const auto same = std::ranges::find(entry.Applications, event.X, &Application::Point);
-  if (same != entry.Applications.end()) {
-    *same = application;
-  } else {
-    entry.Applications.push_back(application);
-  }
+  Application& stored = same != entry.Applications.end() ? (*same = application)
+                                                          : entry.Applications.emplace_back(application);
   const OriginalItemInfo* items = ItemsOrNull();
-  Render(entry, items);
-  if (selected_ == &entry) RefreshDetails(items);
+  if (found == nullptr) entry.Name = NameOf(*definition);
+  if (stored.Value != 0) stored.Line = BonusLine(stored.Point, stored.Value, items);
+  Render(entry);
+  if (selected_ == &entry) RefreshDetails();
 }
 
 void OnlineAffects::Remove(const WorldEvent& event, int32_t point) {
@@ -100,11 +102,10 @@ void OnlineAffects::Remove(const WorldEvent& event, int32_t point) {
   if (same == entry->Applications.end()) return;
   entry->Applications.erase(same);
 
-  const OriginalItemInfo* items = ItemsOrNull();
   if (!entry->Applications.empty()) {
     // The tooltip loses the line now rather than at the next refresh.
-    Render(*entry, items);
-    if (selected_ == entry) RefreshDetails(items);
+    Render(*entry);
+    if (selected_ == entry) RefreshDetails();
     return;
   }
   if (Platform::Button* button = entry->Button.Get()) button->RemoveFromHierarchy();
@@ -112,7 +113,7 @@ void OnlineAffects::Remove(const WorldEvent& event, int32_t point) {
   std::erase_if(active_, [&](const std::unique_ptr<Entry>& e) { return e.get() == entry; });
   if (wasSelected) {
     selected_ = nullptr;
-    RefreshDetails(items);
+    RefreshDetails();
   }
 }
 
@@ -162,33 +163,46 @@ OnlineAffects::Entry& OnlineAffects::Create(const AffectCatalog::Definition& def
 void OnlineAffects::Select(Entry& entry) {
   selected_ = selected_ == &entry ? nullptr : &entry;
   if (Element* bar = bar_.Get(); selected_ != nullptr && inSafeArea_ && bar != nullptr) bar->BringToFront();
-  RefreshDetails(ItemsOrNull());
+  RefreshDetails();
 }
 
-void OnlineAffects::Tick() {
+void OnlineAffects::TickDue() {
   if (!bar_) return;
-  const double now = time_->UnscaledTime();
-  if (now < nextRefresh_) return;
-  nextRefresh_ = now + RefreshSeconds;
+  nextRefresh_ = time_->UnscaledTime() + RefreshSeconds;
   Refresh();
 }
 
 void OnlineAffects::Refresh() {
+  WordAllIfStale();
+  for (const std::unique_ptr<Entry>& entry : active_) Render(*entry);
+  RefreshDetails();
+}
+
+void OnlineAffects::WordAllIfStale() {
+  if (!contentChanged_ && GameText::Language() == wordedIn_) return;
+  contentChanged_ = false;
+  wordedIn_ = GameText::Language();
   const OriginalItemInfo* items = active_.empty() ? nullptr : ItemsOrNull();
-  for (const std::unique_ptr<Entry>& entry : active_) Render(*entry, items);
-  RefreshDetails(items);
+  for (const std::unique_ptr<Entry>& entry : active_) Word(*entry, items);
 }
 
-void OnlineAffects::Render(Entry& entry, const OriginalItemInfo* items) {
+void OnlineAffects::Word(Entry& entry, const OriginalItemInfo* items) const {
+  entry.Name = NameOf(*entry.Definition);
+  for (Application& application : entry.Applications) {
+    application.Line = application.Value != 0 ? BonusLine(application.Point, application.Value, items) : std::string();
+  }
+}
+
+void OnlineAffects::Render(Entry& entry) {
   if (Platform::Label* clock = entry.Clock.Get()) clock->SetText(Remaining(entry));
-  if (Platform::Button* button = entry.Button.Get()) button->SetTooltip(Describe(entry, items));
+  if (Platform::Button* button = entry.Button.Get()) button->SetTooltip(Describe(entry));
 }
 
-void OnlineAffects::RefreshDetails(const OriginalItemInfo* items) {
+void OnlineAffects::RefreshDetails() {
   Platform::Label* details = details_.Get();
   if (details == nullptr) return;
   Hide(*details, selected_ == nullptr);
-  details->SetText(selected_ != nullptr ? Describe(*selected_, items) : std::string());
+  details->SetText(selected_ != nullptr ? Describe(*selected_) : std::string());
 }
 
 }  // namespace Kelvox::Network

@@ -48,10 +48,16 @@ class OnlineAffects {
   OnlineAffects(const OnlineAffects&) = delete;
   OnlineAffects& operator=(const OnlineAffects&) = delete;
 
-  // Only affect events of actor id 0 or `ownVid` count.
-  void Receive(const WorldEvent& event, uint32_t ownVid);
-  // Rewrites clocks, tooltips and the details at most every RefreshSeconds of unscaled time.
-  void Tick();
+  // Only affect events of actor id 0 or `ownVid` count. The shell hands over every world event, so the test of
+  // the kind stays inline.
+  void Receive(const WorldEvent& event, uint32_t ownVid) {
+    if (event.Kind == WorldKind::AffectAdd || event.Kind == WorldKind::AffectRemove) ReceiveAffect(event, ownVid);
+  }
+  // Rewrites clocks, tooltips and the details at most every RefreshSeconds of unscaled time; the frames between
+  // cost one comparison.
+  void Tick() {
+    if (time_->UnscaledTime() >= nextRefresh_) TickDue();
+  }
   // True when `element` is the bar or inside it, so a press there is not a world press.
   bool Blocks(const Platform::Element& element) const;
   // Removes the bar; safe to call twice.
@@ -67,9 +73,13 @@ class OnlineAffects {
     // Unscaled seconds; kept double, as a float steps by a minute near the longest durations.
     double Expires = 0;
     bool Timed = false;
+    // The tooltip line, worded once; empty for a value of 0.
+    std::string Line{};
   };
   struct Entry {
     const AffectCatalog::Definition* Definition = nullptr;
+    // The tooltip's first line, worded once.
+    std::string Name{};
     // In order of first arrival; a replaced application keeps its place.
     std::vector<Application> Applications{};
     Platform::Ref<Platform::Button> Button{};
@@ -77,16 +87,23 @@ class OnlineAffects {
     Platform::Subscription Click{};
   };
 
+  void ReceiveAffect(const WorldEvent& event, uint32_t ownVid);
+  void TickDue();
   void Add(const WorldEvent& event, int32_t point);
   void Remove(const WorldEvent& event, int32_t point);
   Entry* Find(const AffectCatalog::Definition& definition);
   Entry& Create(const AffectCatalog::Definition& definition);
   void Select(Entry& entry);
   void Refresh();
-  void Render(Entry& entry, const OriginalItemInfo* items);
-  void RefreshDetails(const OriginalItemInfo* items);
+  // The names and lines in the current language from the current content; the clocks alone change with time, so
+  // a refresh words nothing again unless one of the two has changed since.
+  void Word(Entry& entry, const OriginalItemInfo* items) const;
+  void WordAllIfStale();
+  void Render(Entry& entry);
+  void RefreshDetails();
   std::string Remaining(const Entry& entry) const;
-  std::string Describe(const Entry& entry, const OriginalItemInfo* items) const;
+  std::string Describe(const Entry& entry) const;
+  static std::string NameOf(const AffectCatalog::Definition& definition);
   static std::string BonusLine(int32_t point, int32_t value, const OriginalItemInfo* items);
   // The item catalog's wording, or null while the content holds no readable item catalog.
   static const OriginalItemInfo* ItemsOrNull();
@@ -99,6 +116,9 @@ class OnlineAffects {
   std::vector<std::unique_ptr<Entry>> active_{};
   Entry* selected_ = nullptr;
   double nextRefresh_ = 0;
+  std::string wordedIn_{};
+  bool contentChanged_ = false;
+  Platform::Subscription contentSubscription_{};
   // Icon names already reported missing, so an affect that comes and goes warns once.
   std::vector<std::string> missingIcons_{};
 };

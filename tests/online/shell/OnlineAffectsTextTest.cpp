@@ -122,13 +122,19 @@ TEST_F(OnlineAffectsTextTest, LinesWordMappedPointsThroughTheItemCatalogAndTheRe
   }
 }
 
-TEST_F(OnlineAffectsTextTest, WithoutAnItemCatalogMappedPointsTakeTheLabelForm) {
+TEST_F(OnlineAffectsTextTest, WithoutAnItemCatalogMappedPointsTakeTheLabelFormUntilTheContentBringsOne) {
   Make();
   Add(300, 6, 50, 30);
   Add(300, 7, -3, 30);
   EXPECT_EQ(Icon("buff-300").Tooltip(), "Otravă\n30s\nEfect 6 +50\nPM -3");
   Wait(0.3125);
   EXPECT_EQ(Icon("buff-300").Tooltip(), "Otravă\n30s\nEfect 6 +50\nPM -3");
+
+  AdoptCore([](Platform::PackWriter& w) {
+    w.AddText(std::string(OriginalItemInfo::CatalogName), WordedItems().dump());
+  }, "core-with-items.pack");
+  Wait(0.3125);
+  EXPECT_EQ(Icon("buff-300").Tooltip(), "Otravă\n30s\nB1 50\nPM -3") << "a content change words the lines anew";
 }
 
 TEST_F(OnlineAffectsTextTest, NamesBelowTypeTwoHundredComeFromTheSkillTextsElseTheTranslatedName) {
