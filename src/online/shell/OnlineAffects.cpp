@@ -87,9 +87,8 @@ void OnlineAffects::Add(const WorldEvent& event, int32_t point) {
   const auto same = std::ranges::find(entry.Applications, event.X, &Application::Point);
   Application& stored = same != entry.Applications.end() ? (*same = application)
                                                           : entry.Applications.emplace_back(application);
-  const OriginalItemInfo* items = ItemsOrNull();
   if (found == nullptr) entry.Name = NameOf(*definition);
-  if (stored.Value != 0) stored.Line = BonusLine(stored.Point, stored.Value, items);
+  if (stored.Value != 0) stored.Line = BonusLine(stored.Point, stored.Value, ItemsOrNull());
   Render(entry);
   if (selected_ == &entry) RefreshDetails();
 }
@@ -186,7 +185,7 @@ void OnlineAffects::WordAllIfStale() {
   for (const std::unique_ptr<Entry>& entry : active_) Word(*entry, items);
 }
 
-void OnlineAffects::Word(Entry& entry, const OriginalItemInfo* items) const {
+void OnlineAffects::Word(Entry& entry, const OriginalItemInfo* items) {
   entry.Name = NameOf(*entry.Definition);
   for (Application& application : entry.Applications) {
     application.Line = application.Value != 0 ? BonusLine(application.Point, application.Value, items) : std::string();

@@ -97,7 +97,7 @@ class OnlineAffects {
   void Refresh();
   // The names and lines in the current language from the current content; the clocks alone change with time, so
   // a refresh words nothing again unless one of the two has changed since.
-  void Word(Entry& entry, const OriginalItemInfo* items) const;
+  static void Word(Entry& entry, const OriginalItemInfo* items);
   void WordAllIfStale();
   void Render(Entry& entry);
   void RefreshDetails();
