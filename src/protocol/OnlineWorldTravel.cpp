@@ -37,7 +37,7 @@ bool OnlineWorldTravel::CanLoad(std::string_view scene) {
   return Scenes().HasScene(scene);
 }
 
-bool OnlineWorldTravel::Begin(std::unique_ptr<OnlineSession>& session, const Position& point, std::string name,
+bool OnlineWorldTravel::Begin(std::shared_ptr<OnlineSession>& session, const Position& point, std::string name,
                               int32_t level, std::string social, const std::optional<MapEntry>& destination) {
   if (!destination || !session || !Platform::Runtime::Exists() || !CanLoad(destination->name)) return false;
 

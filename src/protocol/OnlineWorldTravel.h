@@ -70,7 +70,7 @@ class OnlineWorldTravel : public Platform::Component {
   // session left where it is and nothing created, for no destination, no session, or a scene that cannot be
   // loaded: with patching on one the world pack does not hold, else one the build does not hold; a name that is
   // not a plain scene name (a path, say) is never loadable.
-  static bool Begin(std::unique_ptr<OnlineSession>& session, const Position& point, std::string name,
+  static bool Begin(std::shared_ptr<OnlineSession>& session, const Position& point, std::string name,
                     int32_t level, std::string social, const std::optional<MapEntry>& destination);
 
   // Tests only: forget the cached catalog.
@@ -87,7 +87,7 @@ class OnlineWorldTravel : public Platform::Component {
   Platform::Routine Transfer(std::string scene);
   void Fail(std::string_view scene);
 
-  std::unique_ptr<OnlineSession> connection_;
+  std::shared_ptr<OnlineSession> connection_;
   Position position_{};
   std::string selectedName_{};
   std::string identity_{};

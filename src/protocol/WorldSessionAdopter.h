@@ -15,8 +15,9 @@ class OnlineSession;
 class WorldSessionAdopter {
  public:
   virtual ~WorldSessionAdopter() = default;
+  // The session has one owner at a time (a panel, the carrier, the next panel): it is moved on, never copied.
   // Takes over a live session with the player's position, name, level and social identity.
-  virtual void AdoptWorldSession(std::unique_ptr<OnlineSession> session, const Position& position, std::string name,
+  virtual void AdoptWorldSession(std::shared_ptr<OnlineSession> session, const Position& position, std::string name,
                                  int32_t level, std::string identity) = 0;
 
  protected:

@@ -51,7 +51,7 @@ constexpr const char* TravelLine = "Salut de pe noua hartă";
 // What the online panel will be: keeps what it was handed.
 class TestAdopter : public Platform::Component, public Network::WorldSessionAdopter {
  public:
-  void AdoptWorldSession(std::unique_ptr<OnlineSession> session, const Position& position, std::string name,
+  void AdoptWorldSession(std::shared_ptr<OnlineSession> session, const Position& position, std::string name,
                          int32_t level, std::string identity) override {
     session_ = std::move(session);
     position_ = position;
@@ -60,7 +60,7 @@ class TestAdopter : public Platform::Component, public Network::WorldSessionAdop
     identity_ = std::move(identity);
   }
 
-  std::unique_ptr<OnlineSession> session_;
+  std::shared_ptr<OnlineSession> session_;
   Position position_{};
   std::string name_;
   int32_t level_ = 0;
@@ -179,7 +179,7 @@ class OnlineWorldTravelTest : public Network::Testing::CatalogFixture {
   DevServer::GameWorld world_;
   DevServer::LocalGameServer server_;
   Position entered_{};
-  std::unique_ptr<OnlineSession> session_;
+  std::shared_ptr<OnlineSession> session_;
 };
 
 TEST_F(OnlineWorldTravelTest, CarriesTheLiveSessionIntoTheNewScenesPanel) {
@@ -315,7 +315,7 @@ TEST_F(OnlineWorldTravelTest, BeginRefusesWhatCannotBeLoadedAndCreatesNothing) {
   }
   {
     SCOPED_TRACE("no session");
-    std::unique_ptr<OnlineSession> none;
+    std::shared_ptr<OnlineSession> none;
     EXPECT_FALSE(OnlineWorldTravel::Begin(none, entered_, "Drumetul", 7, "", MapNamed(Destination)));
     EXPECT_EQ(Carrier(), nullptr);
   }

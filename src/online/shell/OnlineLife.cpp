@@ -25,10 +25,9 @@ constexpr std::string_view NumbersText = "{0} / {1}";
 
 }  // namespace
 
-OnlineLife::OnlineLife(Platform::Element& document, Player player, std::shared_ptr<OnlineSession> session,
-                       int32_t initialLevel)
+OnlineLife::OnlineLife(Platform::Element& document, Player player, OnlineSession& session, int32_t initialLevel)
     : player_(std::move(player)),
-      session_(std::move(session)),
+      session_(&session),
       time_(&Platform::Runtime::Current().Get<Platform::FrameTime>()) {
   using DocumentElements::Required;
   const bool mobile = document.HasClass(World::MobilePanelMotion::MobileModeClass);
@@ -153,7 +152,7 @@ void OnlineLife::RequestRestart(bool town) {
   if (!dead_ || waiting_) return;
   requestedAt_ = Now();
   waiting_ = true;
-  if (session_) session_->Restart(town);
+  session_->Restart(town);
 }
 
 void OnlineLife::SetStatus(std::string text) {

@@ -51,7 +51,8 @@ class OnlineLife {
   };
 
   // Binds to the document's elements (each missing one is reported once and left out). Needs a running runtime.
-  OnlineLife(Platform::Element& document, Player player, std::shared_ptr<OnlineSession> session, int32_t initialLevel);
+  // The session outlives the panel (the shell disposes its panels before it lets the session go).
+  OnlineLife(Platform::Element& document, Player player, OnlineSession& session, int32_t initialLevel);
   // Disposes.
   ~OnlineLife();
   OnlineLife(const OnlineLife&) = delete;
@@ -81,7 +82,7 @@ class OnlineLife {
   double Now() const;
 
   Player player_;
-  std::shared_ptr<OnlineSession> session_;
+  OnlineSession* session_;
   const Platform::FrameTime* time_ = nullptr;
   Platform::Ref<Platform::Element> health_{};
   Platform::Ref<Platform::Element> fill_{};

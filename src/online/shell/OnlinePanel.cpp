@@ -24,6 +24,8 @@
 #include "world/MapPicker.h"
 #include "world/OriginalMapAudio.h"
 #include "world/PracticeTarget.h"
+#include "world/WorldMap.h"
+#include "world/WorldWalker.h"
 
 namespace Kelvox::Network {
 
@@ -60,7 +62,7 @@ const std::array<std::string_view, 4> OnlinePanel::ClassEmblems{"icon_warrior_ge
 const std::array<uint8_t, 4> OnlinePanel::MaleClassRaces{0, 5, 2, 7};
 const std::array<uint8_t, 4> OnlinePanel::FemaleClassRaces{4, 1, 6, 3};
 
-OnlinePanel::OnlinePanel() : world_(OnlineWorldPort::Unavailable(*this)), sessionFactory_(ConstructSession) {}
+OnlinePanel::OnlinePanel() : world_(OwnWorldPort()), sessionFactory_(ConstructSession) {}
 
 OnlinePanel::~OnlinePanel() {
   // OnDestroy ran already unless the panel never joined a running scene; it still ends what it holds.
@@ -73,7 +75,7 @@ Platform::Subscription OnlinePanel::RegisterShell() {
 }
 
 void OnlinePanel::SetWorld(std::unique_ptr<OnlineWorldPort> world) {
-  world_ = world ? std::move(world) : OnlineWorldPort::Unavailable(*this);
+  world_ = world ? std::move(world) : OwnWorldPort();
 }
 void OnlinePanel::SetPatchGate(std::unique_ptr<PatchGate> gate) { gate_ = std::move(gate); }
 void OnlinePanel::SetRosterPreview(RosterPreview::Factory factory) {
@@ -294,10 +296,10 @@ void OnlinePanel::Dispatch(const SessionUpdate& update) {
       HandleRoster(update);
       return;
     case SessionUpdateKind::Entered:
-      world_->Enter(update.Position, session_);
+      EnterWorld(update.Position);
       return;
     case SessionUpdateKind::World:
-      world_->Receive(update.Event);
+      ReceiveWorld(update.Event);
       return;
     case SessionUpdateKind::Failed:
       HandleFailure(update.Message);
@@ -354,13 +356,6 @@ void OnlinePanel::HandleCharacterSelect(const SessionUpdate& update) {
   ApplyRoster(update);
 }
 
-void OnlinePanel::ClearWorld() {
-  world_->Clear();
-  guildNames_.clear();
-  selectedName_.clear();
-  selectedLevel_ = 0;
-}
-
 void OnlinePanel::ClearPatchSession() {
   if (!PatchContent::Enabled()) return;
   patchHost_.clear();
@@ -396,14 +391,11 @@ void OnlinePanel::Disconnect(const std::string& message) {
   if (RememberOn() && password_ && password_->Value().empty()) RestoreRememberedPassword();
 }
 
-void OnlinePanel::AdoptWorldSession(std::unique_ptr<OnlineSession> session, const Position& position,
+void OnlinePanel::AdoptWorldSession(std::shared_ptr<OnlineSession> session, const Position& position,
                                     std::string name, int32_t level, std::string identity) {
   if (!session) return;
-  if (session.get() == session_.get()) {
-    // Already ours: the second handle must not own it too.
-    (void)session.release();
-    return;
-  }
+  // Already ours: adopting it again changes nothing.
+  if (session == session_) return;
   if (!initialized_) {
     Platform::Log::Warning("A travelling session reached an online panel that was never initialized; it is stopped.");
     session->Stop();
@@ -415,7 +407,7 @@ void OnlinePanel::AdoptWorldSession(std::unique_ptr<OnlineSession> session, cons
   selectedLevel_ = level;
   socialIdentity_ = std::move(identity);
   PartyNameBook::For(socialIdentity_);
-  world_->Enter(position, session_);
+  EnterWorld(position);
 }
 
 void OnlinePanel::CloseForPatch() {

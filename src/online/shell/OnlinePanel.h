@@ -7,7 +7,9 @@
 // Main thread only. Screens: OnlinePanel.FrontDoor.cpp (touch login) and OnlinePanel.Roster.cpp (both rosters).
 
 #include <array>
+#include <bitset>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,23 +19,57 @@
 #include <vector>
 
 #include "content/PatchSessionCloser.h"
+#include "online/shell/OnlineActorsPort.h"
+#include "online/shell/OnlineAffects.h"
+#include "online/shell/OnlineAlchemyPort.h"
+#include "online/shell/OnlineCharacter.h"
+#include "online/shell/OnlineChatPort.h"
+#include "online/shell/OnlineChestPort.h"
+#include "online/shell/OnlineCubePort.h"
+#include "online/shell/OnlineExchangePort.h"
+#include "online/shell/OnlineExperience.h"
+#include "online/shell/OnlineFishingPort.h"
+#include "online/shell/OnlineFriendsPort.h"
+#include "online/shell/OnlineGiftsPort.h"
+#include "online/shell/OnlineGuildPort.h"
+#include "online/shell/OnlineInventoryPort.h"
+#include "online/shell/OnlineLife.h"
+#include "online/shell/OnlineMinimapPort.h"
+#include "online/shell/OnlineMiningPort.h"
+#include "online/shell/OnlineMobDropsPort.h"
+#include "online/shell/OnlineOptions.h"
+#include "online/shell/OnlinePartyPort.h"
+#include "online/shell/OnlinePlayerActionsPort.h"
+#include "online/shell/OnlinePlayerShopsPort.h"
+#include "online/shell/OnlinePonyPort.h"
+#include "online/shell/OnlinePremiumShopPort.h"
+#include "online/shell/OnlineQuestsPort.h"
+#include "online/shell/OnlineShopPort.h"
+#include "online/shell/OnlineSkillsPort.h"
+#include "online/shell/OnlineStoragePort.h"
+#include "online/shell/OnlineSwitchbotPort.h"
+#include "online/shell/OnlineWorldPort.h"
+#include "online/shell/OriginalPlayerTextTailPort.h"
+#include "online/shell/PatchGate.h"
+#include "online/shell/RememberedGamePassword.h"
+#include "online/shell/RosterPreview.h"
+#include "online/shell/WorldPanels.h"
 #include "platform/core/Rect.h"
 #include "platform/core/SecretBytes.h"
 #include "platform/core/Signal.h"
 #include "platform/core/Subscription.h"
 #include "platform/core/Vec2.h"
+#include "platform/core/Vec2Int.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Ref.h"
 #include "platform/scene/Routine.h"
 #include "platform/ui/ScheduledItem.h"
 #include "protocol/Character.h"
 #include "protocol/OnlineSession.h"
+#include "protocol/OnlineWorldTravel.h"
 #include "protocol/WorldSessionAdopter.h"
-#include "online/shell/OnlineWorldPort.h"
-#include "online/shell/PatchGate.h"
-#include "online/shell/RememberedGamePassword.h"
-#include "online/shell/RosterPreview.h"
 #include "world/OnlineShellPort.h"
+#include "world/PlayableWarriorProfile.h"
 
 namespace Kelvox::Platform {
 class Button;
@@ -46,6 +82,7 @@ class Toggle;
 
 namespace Kelvox::World {
 class PracticeTarget;
+class WarriorPlayer;
 }
 
 namespace Kelvox::Network {
@@ -135,7 +172,7 @@ class OnlinePanel : public Platform::Component,
   // Callers translate the message.
   void Disconnect(const std::string& message);
   static std::string ServerAddress();
-  void AdoptWorldSession(std::unique_ptr<OnlineSession> session, const Position& position, std::string name,
+  void AdoptWorldSession(std::shared_ptr<OnlineSession> session, const Position& position, std::string name,
                          int32_t level, std::string identity) override;
   void CloseForPatch() override;
 
@@ -149,9 +186,9 @@ class OnlinePanel : public Platform::Component,
   Platform::Signal<const SessionUpdate&> UpdateHandled;
 
   // For the world side.
-  World::WorldMap* Map() const { return map_; }
-  World::WorldWalker* Walker() const { return walker_; }
-  World::MapPicker* Picker() const { return picker_; }
+  World::WorldMap* Map() const { return map_.Get(); }
+  World::WorldWalker* Walker() const { return walker_.Get(); }
+  World::MapPicker* Picker() const { return picker_.Get(); }
   Platform::Element* Document() const { return document_.Get(); }
   bool Touch() const { return touch_; }
   const std::shared_ptr<OnlineSession>& Session() const { return session_; }
@@ -202,7 +239,6 @@ class OnlinePanel : public Platform::Component,
   void ApplyRoster(const SessionUpdate& update);
   void HandleFailure(const std::string& message);
   void HandleCharacterSelect(const SessionUpdate& update);
-  void ClearWorld();
   void ClearPatchSession();
   // The gate set, else the patched build's own when patching is on, else the one without steps.
   PatchGate& Gate();
@@ -263,9 +299,10 @@ class OnlinePanel : public Platform::Component,
   static void PlayMusic(std::optional<std::string_view> file);
 
   // Scene collaborators.
-  World::WorldMap* map_ = nullptr;
-  World::WorldWalker* walker_ = nullptr;
-  World::MapPicker* picker_ = nullptr;
+  // Scene objects may go before the panel when the scene ends.
+  Platform::Ref<World::WorldMap> map_{};
+  Platform::Ref<World::WorldWalker> walker_{};
+  Platform::Ref<World::MapPicker> picker_{};
   Platform::Ref<World::PracticeTarget> target_{};
 
   // Elements of the scene's document.
@@ -339,6 +376,167 @@ class OnlinePanel : public Platform::Component,
   Platform::Subscriptions hooks_;
   // Hooks of the roster's elements, dropped with them on every rebuild.
   Platform::Subscriptions rosterHooks_;
+
+  // ---- World side (OnlinePanel.World.cpp and its siblings) ----
+  // The default world port runs these; a port set with SetWorld replaces them as a whole.
+ public:
+  static constexpr double UploadSeconds = 0.15;
+  static constexpr double CharacterSelectSeconds = 12;
+  // A server correction this close (server units) to where the walker stands leaves it there.
+  static constexpr int64_t CorrectionTolerance = 10;
+  static constexpr int DirectionCount = 72;
+  static constexpr std::string_view PortraitClass = "touch-portrait";
+  static constexpr std::string_view PortraitPrefix = "KelvoxCharacter/";
+  static constexpr std::string_view PlayerNameLabel = "player-text-name";
+  static constexpr std::string_view DisconnectText = "Deconectare";
+  static constexpr std::string_view LoadingMapText = "Se încarcă harta…";
+  static constexpr std::string_view RaceUnavailableText = "Clasa acestui personaj nu este încă disponibilă.";
+  static constexpr std::string_view MovedOffMapText = "Serverul a mutat personajul din afara hărții A1.";
+  static constexpr std::string_view ReturningText = "Se revine la selecția personajelor…";
+  static constexpr std::string_view SharedItemNote = "Obiect distribuit în chat";
+  static constexpr std::string_view UnnamedGuild = "Noname";
+  static constexpr std::string_view PhaseSelectLine = "/phase_select";
+  static constexpr std::string_view PlayMusicCommand = "PlayMusic";
+
+  // Each of these is told by the world port; they run whatever port is set.
+  void EnterWorld(const Position& position);
+  void ReceiveWorld(const WorldEvent& event);
+  // Leaves the world and forgets the account's world state (guild names, the chosen character).
+  void ClearWorld();
+  bool InWorld() const { return world_->InWorld(); }
+
+  // What the panels are given and call back; evaluated when called.
+  void HandleServerCommand(std::string_view text);
+  void RefreshGuild();
+  bool CanSocial() const;
+  bool CanOpenService() const;
+  bool CanOpenPremiumShop() const;
+  bool CanFish() const;
+  // The walker's online handlers; the screen point is in pixels, origin bottom left.
+  bool ClickActor(Platform::Vec2 screen);
+  void AttackActor(bool pressed);
+  void CancelPickupApproach();
+
+  // The table world entry creates the panels from; the process's own by default. It must outlive the panel.
+  void SetPanels(const WorldPanels& panels) { panels_ = &panels; }
+  uint32_t OwnVid() const { return ownVid_; }
+  uint32_t OwnGuild() const { return ownGuild_; }
+  // RoundHalfEven(yaw / 5) taken into 0 .. 71, negative yaws included.
+  static uint8_t Direction(float yawDegrees);
+  // The name of the character portrait of a race, below PortraitPrefix.
+  static std::string PortraitName(int race);
+
+ private:
+  class OwnWorld;
+  std::unique_ptr<OnlineWorldPort> OwnWorldPort();
+  // The panels in the order their failures are named; Count is the number of panels.
+  enum class Slot : uint8_t {
+    TextTail, Life, Actors, Inventory, Skills, Shop, Experience, Quests, Affects, Chat, Character, Exchange,
+    Storage, Cube, Chest, MobDrops, Options, PremiumShop, Guild, Switchbot, Gifts, PlayerShops, Alchemy, Pony,
+    Friends, Party, Minimap, PlayerActions, Fishing, Mining, Count
+  };
+  enum class Call : uint8_t { Create, Receive, Tick, Command, Dispose, Count };
+  static std::string_view SlotName(Slot slot);
+
+  // Entry (OnlinePanel.World.cpp).
+  void EnterOwnWorld(const Position& position);
+  bool TravelTo(const Position& position, const std::optional<OnlineWorldTravel::MapEntry>& destination);
+  void EnterFully(const Position& position, Platform::AssetRef<World::PlayableWarriorProfile> profile);
+  void DisposePanels();
+  void LeaveOwnWorld();
+  void MapFailed();
+  // Creation (OnlinePanel.Panels.cpp).
+  void CreatePanels(const Position& position, const Platform::AssetRef<World::PlayableWarriorProfile>& profile);
+  void CreateTouchPanels(const Position& position, const std::string& ownName);
+  void WirePanels();
+  template <class Port, class... Made, class... Given>
+  std::unique_ptr<Port> Create(Slot slot, const std::function<std::unique_ptr<Port>(Made...)>& factory,
+                               Given&&... arguments);
+  template <class T, class... Given>
+  std::unique_ptr<T> Construct(Slot slot, Given&&... arguments);
+  std::string ChatPlayerName() const;
+  // Routing (OnlinePanel.Routing.cpp).
+  void RouteOwnWorld(const WorldEvent& event);
+  void Warp();
+  void RouteLocalPlayer(const WorldEvent& event);
+  void CorrectPosition(Platform::Vec2Int point);
+  // Touch commands and the pointer test (OnlinePanel.Commands.cpp).
+  void RunTouchCommand(World::MobileControls::Command command);
+  void RunPanelCommand(World::MobileControls::Command command);
+  void ReturnToCharacterSelect();
+  bool WorldContains(const Platform::Element& element) const;
+  // Late tick and upload (OnlinePanel.Tick.cpp).
+  void TickOwnWorld();
+  void TickAutomatics(bool paused);
+  void UploadPosition();
+  bool WalkerPauseWanted() const;
+  // Guarded calls: a panel's throw is logged once per panel and kind, and the caller goes on.
+  template <class Panel, class F>
+  void Guard(Slot slot, Call call, Panel* panel, F&& run) const;
+  template <class Panel, class F>
+  bool Ask(Slot slot, Call call, Panel* panel, F&& run) const;
+  void WarnThrow(Slot slot, Call call, const std::exception_ptr& error) const;
+
+  // World state.
+  bool Dead() const;
+  bool Fishing() const;
+  bool Mining() const;
+  bool Typing() const;
+  bool DialogOpen() const;
+  bool ConfirmOpen() const;
+  bool ExchangeOpen() const;
+  bool HasFishingRod() const;
+  double Now() const;
+  World::WarriorPlayer* LocalPlayer() const;
+  World::MobileControls* TouchControls() const;
+
+  const WorldPanels* panels_ = nullptr;
+  bool inWorld_ = false;
+  // The walker and the local player were set up for the world (and not yet put back).
+  bool sceneInWorld_ = false;
+  uint32_t ownVid_ = 0;
+  uint32_t ownGuild_ = 0;
+  // The guild name the name plate and the character sheet show (none: no guild line).
+  std::optional<std::string> shownGuild_{};
+  // The party-name book is kept across entries of the account (PartyNames); these are per entry.
+  std::unique_ptr<OriginalPlayerTextTailPort> textTail_{};
+  std::unique_ptr<OnlineChatPort> chat_{};
+  std::unique_ptr<OnlineExperience> experience_{};
+  std::unique_ptr<OnlineQuestsPort> quests_{};
+  std::unique_ptr<OnlineCharacter> character_{};
+  std::unique_ptr<OnlineLife> life_{};
+  std::unique_ptr<OnlineInventoryPort> inventory_{};
+  std::unique_ptr<OnlineSkillsPort> skills_{};
+  std::unique_ptr<OnlineAffects> affects_{};
+  std::unique_ptr<OnlineExchangePort> exchange_{};
+  std::unique_ptr<OnlinePlayerActionsPort> playerActions_{};
+  std::unique_ptr<OnlineFishingPort> fishing_{};
+  std::unique_ptr<OnlineMiningPort> mining_{};
+  std::unique_ptr<OnlineFriendsPort> friends_{};
+  std::unique_ptr<OnlinePartyPort> party_{};
+  std::unique_ptr<OnlineMinimapPort> minimap_{};
+  std::unique_ptr<OnlineStoragePort> storage_{};
+  std::unique_ptr<OnlinePremiumShopPort> premium_{};
+  std::unique_ptr<OnlineCubePort> cube_{};
+  std::unique_ptr<OnlineChestPort> chest_{};
+  std::unique_ptr<OnlineMobDropsPort> mobDrops_{};
+  std::unique_ptr<OnlineGuildPort> guild_{};
+  std::unique_ptr<OnlineSwitchbotPort> switchbot_{};
+  std::unique_ptr<OnlineGiftsPort> gifts_{};
+  std::unique_ptr<OnlinePlayerShopsPort> playerShops_{};
+  std::unique_ptr<OnlineAlchemyPort> alchemy_{};
+  std::unique_ptr<OnlinePonyPort> pony_{};
+  std::unique_ptr<OnlineOptions> options_{};
+  std::unique_ptr<OnlineShopPort> shop_{};
+  std::unique_ptr<OnlineActorsPort> actors_{};
+  // Position upload; times in unscaled seconds.
+  bool wasMoving_ = false;
+  double characterSelectUntil_ = 0;
+  double nextSend_ = 0;
+  Platform::Vec2Int lastSample_{};
+  Platform::Vec2Int lastSent_{};
+  // One bit per panel and kind of call: its first failure is reported, the rest are not.
+  mutable std::bitset<static_cast<size_t>(Slot::Count) * static_cast<size_t>(Call::Count)> warned_{};
 };
 
 }  // namespace Kelvox::Network

@@ -1,7 +1,7 @@
 #pragma once
 // The online panel's world side: what happens once the server puts the player into the world, while the player
-// is there, and when the player leaves it. The panel owns one and reaches the world only through it; the
-// default here knows no world, so it refuses every entry and the player stays at the roster.
+// is there, and when the player leaves it. The panel owns one and reaches the world only through it; by default
+// it is the panel's own (the feature panels of WorldPanels), and a test or tour may set another.
 
 #include <memory>
 
@@ -15,7 +15,6 @@ class Element;
 
 namespace Kelvox::Network {
 
-class OnlinePanel;
 class OnlineSession;
 
 class OnlineWorldPort {
@@ -37,9 +36,6 @@ class OnlineWorldPort {
   virtual bool Contains(const Platform::Element& element) const = 0;
   virtual void InvokeTouchCommand(World::MobileControls::Command command) = 0;
   virtual bool InWorld() const = 0;
-
-  // The world of a panel that has none: every entry ends the session with the map text.
-  static std::unique_ptr<OnlineWorldPort> Unavailable(OnlinePanel& panel);
 
  protected:
   OnlineWorldPort() = default;

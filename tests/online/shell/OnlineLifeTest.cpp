@@ -28,7 +28,7 @@ class OnlineLifeTest : public Testing::HudFixture {
   OnlineLife& NewLife(int32_t initialLevel = 7) {
     life.reset();
     OnlineLife::Player local{player, [this](bool dead) { deaths.push_back(dead); }};
-    life = std::make_unique<OnlineLife>(Root(), std::move(local), session, initialLevel);
+    life = std::make_unique<OnlineLife>(Root(), std::move(local), *session, initialLevel);
     return *life;
   }
   // Frames of `seconds` each, the panel ticked after each.
@@ -220,7 +220,7 @@ TEST_F(OnlineLifeTest, MissingElementsAreReportedOnceEachAndLeftOut) {
   document = &Scenes().CreateObject("HUD").AddComponent<Platform::UiDocument>();
   Root().AddClass(World::MobilePanelMotion::MobileModeClass);
   const size_t before = Warnings();
-  OnlineLife bare(Root(), {}, session, 3);
+  OnlineLife bare(Root(), {}, *session, 3);
   EXPECT_EQ(Warnings(), before + 8);
   bare.Receive(Event(WorldKind::MaxHealth, 100));
   bare.Receive(Event(WorldKind::Dead));

@@ -21,6 +21,7 @@
 #include "devserver/LocalGameServer.h"
 #include "devserver/LoopbackAddress.h"
 #include "online/shell/OnlinePanel.h"
+#include "online/shell/PanelScene.h"
 #include "platform/physics/Terrain.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/scene/SceneManager.h"
@@ -80,20 +81,12 @@ class PanelFixture : public ContentFixture {
     if (beforeScene) beforeScene();
     auto& scenes = Get<Platform::SceneManager>();
     BuildMap(scenes);
+    BuildPlayer(scenes);
     Platform::SceneObject& object = scenes.CreateObject("Document");
     document_ = &object.AddComponent<Platform::UiDocument>();
     // The panel's own root, as the scene entry hands it over (the touch controls move windows below it).
     root_ = &document_->Root();
-    root_->Add<Platform::Button>("Joc online").SetName("online-toggle");
-    Element& panel = root_->Add<Element>("online-panel");
-    panel.Add<Platform::Label>("Canal").AddClass("map-location");
-    Element& credentials = panel.Add<Element>("credentials");
-    credentials.Add<Platform::TextField>("Cont").SetName("game-login");
-    credentials.Add<Platform::TextField>("Parolă").SetName("game-password");
-    credentials.Add<Platform::Button>("Conectare").SetName("connect");
-    panel.Add<Element>("character-list");
-    panel.Add<Platform::Label>().SetName("online-status");
-    panel.Add<Platform::Button>("×").SetName("close-online");
+    PanelScene::AddLoginElements(*root_);
     picker_ = &object.AddComponent<World::MapPicker>();
     picker_->Configure(map_, nullptr);
     // The scene entry starts first: it builds the touch controls the panel reads its layout from.
@@ -106,7 +99,7 @@ class PanelFixture : public ContentFixture {
                                              std::move(language), release);
     });
     handledHook_ = panel_->UpdateHandled.Connect([this](const Update& update) { handled_.push_back(update.Kind); });
-    panel_->Initialize(*root_, map_, nullptr, *picker_);
+    panel_->Initialize(*root_, map_, walker_, *picker_);
     ui_ = std::make_unique<Platform::UiDriver>(*root_);
   }
 
@@ -119,20 +112,10 @@ class PanelFixture : public ContentFixture {
     PatchContent::Adopt(Checked(core, world, address_.Ip()));
   }
 
-  // A flat ground of 512 × 512 around the origin, so the development start (12800, 25600) has a height.
-  void BuildMap(Platform::SceneManager& scenes) {
-    Platform::SceneObject& mapObject = scenes.CreateObject("kelvox_map_test");
-    map_ = &mapObject.AddComponent<World::WorldMap>();
-    Platform::SceneObject& ground = scenes.ActiveScene().CreateObject("Terrain", &mapObject);
-    auto& terrain =
-        ground.AddComponent<Platform::Terrain>(2, Platform::Vec3{512, 10, 512}, std::vector<float>(4, 0.1f));
-    World::WorldMap::Sector sector;
-    sector.grid = {0, 0};
-    sector.terrain = Platform::Ref(&terrain);
-    std::vector<World::WorldMap::Sector> sectors;
-    sectors.push_back(std::move(sector));
-    map_->Configure("kelvox_map_test", {}, 512, std::move(sectors), {});
-  }
+  void BuildMap(Platform::SceneManager& scenes) { map_ = &PanelScene::BuildFlatMap(scenes); }
+
+  // The scene's player for the panel to enter the world with; none here.
+  virtual void BuildPlayer(Platform::SceneManager& /*scenes*/) {}
 
   bool Until(const std::function<bool()>& done) { return runtime_->RunUntil(done, Patience); }
   // Steps frames until an update of that kind was handled.
@@ -177,6 +160,7 @@ class PanelFixture : public ContentFixture {
   Platform::UiDocument* document_ = nullptr;
   Element* root_ = nullptr;
   World::WorldMap* map_ = nullptr;
+  World::WorldWalker* walker_ = nullptr;
   World::MapPicker* picker_ = nullptr;
   OnlinePanel* panel_ = nullptr;
   std::unique_ptr<Platform::UiDriver> ui_;
