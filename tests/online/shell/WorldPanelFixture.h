@@ -1,7 +1,7 @@
 #pragma once
 // An online panel whose world side is its own: the HUD document with the login panel's elements, the map audio,
 // a flat map with the scene's walker and local player, the scene entry, and a panel table of the test's own
-// (empty, so every panel is its null object, until the test fills it). The session is real but its network task
+// (empty, so every panel is its null object, until the test fills it, with the recording panels or otherwise). The session is real but its network task
 // never runs: what the world sends stays in its queues for the test to read. Frames step the manual clock.
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 
 #include "HudFixture.h"
 #include "PanelScene.h"
+#include "RecordingPanels.h"
 #include "online/shell/OnlinePanel.h"
 #include "online/shell/WorldPanels.h"
 #include "protocol/OnlineSession.Shared.h"
@@ -105,6 +106,8 @@ class WorldPanelFixture : public HudFixture {
   }
 
   WorldPanels panels;
+  // Outlives the runtime, whose end disposes the panels still alive.
+  RecordingPanels fakes;
   std::shared_ptr<OnlineSession::Shared> shared = std::make_shared<OnlineSession::Shared>();
   std::shared_ptr<OnlineSession> session = std::make_shared<OnlineSession>(shared);
   World::WorldMap* map = nullptr;
