@@ -421,6 +421,9 @@ class OnlinePanel : public Platform::Component,
   void SetPanels(const WorldPanels& panels) { panels_ = &panels; }
   uint32_t OwnVid() const { return ownVid_; }
   uint32_t OwnGuild() const { return ownGuild_; }
+  // The shell's own in-world windows while they exist.
+  OnlineCharacter* CharacterSheet() const { return character_.get(); }
+  OnlineOptions* Options() const { return options_.get(); }
   // RoundHalfEven(yaw / 5) taken into 0 .. 71, negative yaws included.
   static uint8_t Direction(float yawDegrees);
   // The name of the character portrait of a race, below PortraitPrefix.
