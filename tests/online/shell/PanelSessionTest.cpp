@@ -96,9 +96,9 @@ TEST_F(AdoptionTest, AdoptingADifferentSessionStopsTheOldOneAndEntersWithoutTheL
   auto& seen = journal_;  // outlives the runtime, which clears the world once more at shutdown
   panel_->SetWorld(std::make_unique<RecordingWorld>(seen));
   LogIn();
-  auto travelling = std::make_unique<OnlineSession>(shared_);
+  auto travelling = std::make_shared<OnlineSession>(shared_);
   OnlineSession* adopted = travelling.get();
-  panel_->AdoptWorldSession(std::move(travelling), At(), "Wanderer", 7, "host:ana");
+  panel_->AdoptWorldSession(travelling, At(), "Wanderer", 7, "host:ana");
 
   EXPECT_EQ(panel_->Session().get(), adopted);
   EXPECT_EQ(panel_->SelectedName(), "Wanderer");
@@ -107,8 +107,8 @@ TEST_F(AdoptionTest, AdoptingADifferentSessionStopsTheOldOneAndEntersWithoutTheL
   EXPECT_EQ(seen.back(), "Enter Wanderer");
   EXPECT_TRUE(world_.WaitForSessionEnd(Login, Patience)) << "the logged-in session was stopped";
 
-  // The same session once more: a second owner would free it twice; nothing happens.
-  panel_->AdoptWorldSession(std::unique_ptr<OnlineSession>(adopted), At(), "Wanderer", 7, "host:ana");
+  // The same session once more: nothing happens.
+  panel_->AdoptWorldSession(std::move(travelling), At(), "Wanderer", 7, "host:ana");
   EXPECT_EQ(panel_->Session().get(), adopted);
   EXPECT_EQ(std::count(seen.begin(), seen.end(), "Enter Wanderer"), 1);
   EXPECT_FALSE(shared_->stopped.load());
