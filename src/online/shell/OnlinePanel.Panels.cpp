@@ -85,7 +85,7 @@ void OnlinePanel::CreatePanels(const Position& position,
                    return ChatPlayerName();
                  }));
   chat_->ChatAnchor = [this](uint32_t vid) -> std::optional<Platform::Vec3> {
-    if (vid == ownVid_) return textTail_ ? std::optional(textTail_->Anchor()) : std::nullopt;
+    if (vid == ownVid_) return textTail_ ? textTail_->Anchor() : std::nullopt;
     return actors_ ? actors_->ChatAnchor(vid) : std::nullopt;
   };
   chat_->IsPlayerActor = [this](uint32_t vid) { return actors_ && actors_->IsPlayerActor(vid); };
