@@ -131,6 +131,41 @@ TEST_F(OnlineSessionReconnectTest, WarpReconnectsToItsPortAndPhaseThreeRemembers
   ExpectCleanSessions();
 }
 
+TEST_F(OnlineSessionReconnectTest, TheWarpPortsOwnEntryScriptPutsTheCharacterOnAnotherMapAndBackAgain) {
+  DevServer::EntryScript second = DevServer::EntryScript::Default();
+  second.MapIndex = 2;
+  second.MapName = "second_map";
+  second.Place = DevServer::EntryScript::Point{57600, 6400};
+  world_.SetEntry(LocalGameServer::WarpPort, second);
+  std::unique_ptr<OnlineSession> session = Start();
+  const SessionUpdate first = EnterWorld(*session);
+  EXPECT_EQ(first.Position.MapName, "kelvox_map_a1");
+
+  Command(*session, "/warp");
+  const SessionUpdate warp = Await(*session, SessionUpdateKind::World);
+  ASSERT_EQ(warp.Event.Kind, WorldKind::Warp);
+  EXPECT_EQ(std::make_pair(warp.Event.X, warp.Event.Y), std::make_pair(57600, 6400)) << "where the next port enters";
+  const SessionUpdate there = Await(*session, SessionUpdateKind::Entered);
+  Await(*session, SessionUpdateKind::InitialWorldApplied);
+  EXPECT_EQ(there.Position.Vid, first.Position.Vid);
+  EXPECT_EQ(there.Position.MapIndex, 2);
+  EXPECT_EQ(there.Position.MapName, "second_map");
+  EXPECT_EQ(std::make_pair(there.Position.X, there.Position.Y), std::make_pair(57600, 6400));
+
+  // Back on the first port the character stands where the roster keeps it, on the first map.
+  Command(*session, "/warp");
+  const SessionUpdate back = Await(*session, SessionUpdateKind::Entered);
+  Await(*session, SessionUpdateKind::InitialWorldApplied);
+  EXPECT_EQ(back.Position.MapName, "kelvox_map_a1");
+  EXPECT_EQ(std::make_pair(back.Position.X, back.Position.Y), std::make_pair(first.Position.X, first.Position.Y));
+  const std::vector<ClientPacket> logins = server_->Record().Of(DevServer::Service::Game, GameLogin);
+  ASSERT_EQ(logins.size(), 3u);
+  EXPECT_EQ(logins[1].Port, LocalGameServer::WarpPort);
+  EXPECT_EQ(logins[2].Port, LocalGameServer::GamePort);
+  session.reset();
+  ExpectCleanSessions();
+}
+
 TEST_F(OnlineSessionReconnectTest, WarpToPortZeroStaysAndSendsNothingUntilReadyAgain) {
   std::unique_ptr<OnlineSession> session = Start();
   const SessionUpdate entered = EnterWorld(*session);

@@ -32,6 +32,14 @@ std::array<int64_t, ServerPackets::PointCount> StartingPoints() {
 
 }  // namespace
 
+RosterCharacter EntryScript::Entering(RosterCharacter character) const {
+  if (Place) {
+    character.X = Place->X;
+    character.Y = Place->Y;
+  }
+  return character;
+}
+
 EntryScript EntryScript::Default() {
   EntryScript script;
   script.BeforeMain.push_back(ServerPackets::Chat(InfoChat, 0, "Welcome to the Kelvox development server."));

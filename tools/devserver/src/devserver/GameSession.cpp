@@ -195,9 +195,9 @@ void GameSession::Select(const ByteReader& packet) {
     stage_ = Stage::Ended;
     return;
   }
-  const EntryScript& script = world_.Entry();
-  for (const std::vector<uint8_t>& before : script.BeforeMain) Send(before);
-  Send(ServerPackets::MainCharacter(script, *selected_));
+  entry_ = world_.Entry(ports_.own);
+  for (const std::vector<uint8_t>& before : entry_->BeforeMain) Send(before);
+  Send(ServerPackets::MainCharacter(*entry_, entry_->Entering(*selected_)));
   stage_ = Stage::Selected;
 }
 
@@ -208,13 +208,14 @@ void GameSession::Version(const ByteReader& packet) {
 }
 
 void GameSession::EnterGame(const ByteReader&) {
-  const EntryScript& script = world_.Entry();
+  const EntryScript& script = *entry_;
+  const RosterCharacter entering = script.Entering(*selected_);
   for (const std::vector<uint8_t>& before : script.BeforePlaying) Send(before);
-  Send(ServerPackets::ActorAdd(*selected_));
+  Send(ServerPackets::ActorAdd(entering));
   for (const std::vector<uint8_t>& around : script.AfterMainActor) Send(around);
   if (!script.MapName.empty()) {
     const std::string command =
-        fmt::format("TamskWorldMap {0} {1} {2} {3}", script.MapIndex, script.MapName, selected_->X, selected_->Y);
+        fmt::format("TamskWorldMap {0} {1} {2} {3}", script.MapIndex, script.MapName, entering.X, entering.Y);
     Send(ServerPackets::Chat(ServerPackets::CommandChat, 0, command));
   }
   Send(ServerPackets::Phase(PlayingPhase));
@@ -235,7 +236,9 @@ void GameSession::Chat(const ByteReader& packet) {
     return;
   }
   if (text == WarpCommand) {
-    Send(ServerPackets::Warp(selected_->X, selected_->Y, ports_.warpTarget));
+    // The point the other port will enter the character at.
+    const RosterCharacter there = world_.Entry(ports_.warpTarget)->Entering(*selected_);
+    Send(ServerPackets::Warp(there.X, there.Y, ports_.warpTarget));
     return;
   }
   if (text.starts_with(ActorScript::Command)) {

@@ -1,11 +1,12 @@
 #pragma once
 // The local server's game port for one connection: the opening into the game-login phase, the ticket check, the
-// roster and its exchanges, the selection and entry of a character as the world's entry script says, then the
+// roster and its exchanges, the selection and entry of a character as its port's entry script says, then the
 // world: every command the client sends is taken in, chat lines are echoed, "/phase_select" and "/warp"
 // are answered as the game does, and "/dev_actors " plays a step of the world's actor script.
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -90,7 +91,9 @@ class GameSession {
   std::string login_;
   bool inSession_ = false;
   Stage stage_ = Stage::Roster;
+  // The character as the roster keeps it, and the script it entered by on this port.
   std::optional<RosterCharacter> selected_;
+  std::shared_ptr<const EntryScript> entry_;
   std::chrono::nanoseconds openedAt_{};
 };
 

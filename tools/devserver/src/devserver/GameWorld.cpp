@@ -50,7 +50,21 @@ uint32_t FreshLoginKey() {
 }  // namespace
 
 GameWorld::GameWorld(AccountStore accounts, EntryScript entry, ActorScript actors)
-    : accounts_(std::move(accounts)), entry_(std::move(entry)), actors_(std::move(actors)) {}
+    : accounts_(std::move(accounts)),
+      entry_(std::make_shared<const EntryScript>(std::move(entry))),
+      actors_(std::move(actors)) {}
+
+void GameWorld::SetEntry(int port, EntryScript script) {
+  auto shared = std::make_shared<const EntryScript>(std::move(script));
+  const std::lock_guard lock(mutex_);
+  portEntries_[port] = std::move(shared);
+}
+
+std::shared_ptr<const EntryScript> GameWorld::Entry(int port) const {
+  const std::lock_guard lock(mutex_);
+  const auto own = portEntries_.find(port);
+  return own == portEntries_.end() ? entry_ : own->second;
+}
 
 GameWorld::Account& GameWorld::AccountOf(const std::string& login) { return states_[login]; }
 

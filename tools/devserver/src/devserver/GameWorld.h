@@ -1,12 +1,14 @@
 #pragma once
 // The local game server's state, shared by all its connections: the accounts, the ticket each authentication
-// granted, every account's empire and roster, and which accounts are in a game session. Thread-safe.
+// granted, every account's empire and roster, which accounts are in a game session, and the script each game
+// port enters characters by. Thread-safe.
 
 #include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -68,7 +70,11 @@ class GameWorld {
   Creation Create(const std::string& login, uint8_t slot, const std::string& name, uint16_t race, uint16_t port);
   bool Delete(const std::string& login, uint8_t slot, std::string_view code);
 
-  const EntryScript& Entry() const { return entry_; }
+  // Gives the game port `port` an entry script of its own; every other port keeps the one the world was made
+  // with. Safe while serving: a session enters by the script its port had when the character was selected.
+  void SetEntry(int port, EntryScript script);
+  // The script a character selected on game port `port` enters by.
+  std::shared_ptr<const EntryScript> Entry(int port) const;
   const ActorScript& Actors() const { return actors_; }
 
  private:
@@ -83,7 +89,8 @@ class GameWorld {
   bool NameInUse(const std::string& name) const;
 
   AccountStore accounts_;
-  EntryScript entry_;
+  std::shared_ptr<const EntryScript> entry_;
+  std::map<int, std::shared_ptr<const EntryScript>> portEntries_;
   ActorScript actors_;
   mutable std::mutex mutex_;
   mutable std::condition_variable sessionEnded_;
