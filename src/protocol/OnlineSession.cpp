@@ -150,7 +150,9 @@ void OnlineSession::Exchange(uint8_t action, int64_t value, uint16_t cell, uint8
 }
 
 void OnlineSession::SendPosition(int32_t x, int32_t y, uint8_t rotation, bool moving) {
-  shared_->GiveMove({x, y, rotation, moving});
+  const Move move{x, y, rotation, moving};
+  shared_->GiveMove(move);
+  PositionGiven.Emit(move);
 }
 
 void OnlineSession::SetWorldReady() {

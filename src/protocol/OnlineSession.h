@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/SecretBytes.h"
+#include "platform/core/Signal.h"
 #include "protocol/KelvoChannel.h"
 #include "protocol/KelvoTransport.h"
 
@@ -110,6 +111,9 @@ class OnlineSession {
   void Whisper(std::string target, std::string text);
   void Exchange(uint8_t action, int64_t value, uint16_t cell, uint8_t display);
   void SendPosition(int32_t x, int32_t y, uint8_t rotation, bool moving);
+  // Raised on the caller's thread with every movement SendPosition is given, before the latest-wins hand-off,
+  // so that a program can show what the world uploads.
+  Platform::Signal<const Move&> PositionGiven;
   // Drops every queued command and movement, then opens sending for the entry (or warp) last taken from
   // TryRead; readiness meant for an earlier one opens nothing.
   void SetWorldReady();
