@@ -11,7 +11,9 @@
 #include "ClientRuntime.h"
 #include "OnlineTour.h"
 #include "Transcript.h"
+#include "online/actors/RegisterActors.h"
 #include "online/shell/OnlinePanel.h"
+#include "online/shell/WorldPanels.h"
 #include "world/MapPicker.h"
 
 extern char** environ;
@@ -37,8 +39,10 @@ int OnlineStart::Run(Platform::SecretBytes password) {
   try {
     const RunFolder data;
     Platform::ManualClock clock;
-    // Only this mode has the shell: the offline tour keeps its free-walking map.
+    // Only this mode has the shell: the offline tour keeps its free-walking map. The world's panels are those
+    // of the libraries linked in; every other panel stays the shell's null object.
     const Platform::Subscription shell = Network::OnlinePanel::RegisterShell();
+    Network::RegisterActors(Network::WorldPanels::Process());
     const std::unique_ptr<Platform::Runtime> runtime = StartMapRuntime(
         options_, data.Path(), clock, {std::string(World::MapPicker::TouchArgument)}, ProcessEnvironment(), {});
     return OnlineTour(*runtime, options_, std::move(password)).Run();

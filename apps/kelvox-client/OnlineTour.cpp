@@ -10,7 +10,8 @@
 #include "Transcript.h"
 #include "UpdateLine.h"
 #include "online/shell/OnlinePanel.h"
-#include "online/shell/OnlineWorldPort.h"
+#include "platform/input/InputSystem.h"
+#include "platform/input/Keyboard.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -24,59 +25,13 @@ using Network::OnlineSession;
 using Kind = OnlineSession::UpdateKind;
 
 constexpr auto Say = Transcript::Say;
-constexpr int32_t StepLength = 100;
-constexpr int WalkSteps = 3;
-constexpr uint8_t EastRotation = 18;
 constexpr uint8_t TalkChat = 0;
-// The shell uploads the player's position at most this often.
-constexpr double PositionInterval = 0.15;
-constexpr const char* PhaseSelect = "/phase_select";
+// The world uploads the player's position at most every 0.15 s: well within this after the player stops, the
+// resting point has gone out.
+constexpr double RestingWait = 1.0;
+constexpr std::string_view MenuButton = "touch-menu-button";
 
 }  // namespace
-
-// The world of this run: it keeps the entry's session and actor id and does what the tour asks of it, nothing
-// of the real world's panels.
-class ScriptedWorld final : public Network::OnlineWorldPort {
- public:
-  explicit ScriptedWorld(Network::OnlinePanel& panel) : panel_(&panel) {}
-
-  void Enter(const Network::Position& position, const std::shared_ptr<OnlineSession>& session) override {
-    session_ = session;
-    ownVid_ = position.Vid;
-    inWorld_ = true;
-    panel_->Show(false);
-    session->SetWorldReady();
-  }
-  void Receive(const Network::WorldEvent& event) override {
-    if (event.Kind == Network::WorldKind::Chat && event.Vid == ownVid_ && event.Text == OnlineTour::Greeting) {
-      heardGreeting_ = true;
-    }
-  }
-  void InitialWorldApplied() override {}
-  void Clear() override {
-    inWorld_ = false;
-    session_.reset();
-  }
-  void LateTick() override {}
-  bool Contains(const Platform::Element&) const override { return false; }
-  void InvokeTouchCommand(World::MobileControls::Command) override {}
-  bool InWorld() const override { return inWorld_; }
-
-  void SendPosition(int32_t x, int32_t y, bool moving) {
-    if (auto session = session_.lock()) session->SendPosition(x, y, EastRotation, moving);
-  }
-  void Chat(const std::string& text) {
-    if (auto session = session_.lock()) session->Chat(TalkChat, text);
-  }
-  bool HeardGreeting() const { return heardGreeting_; }
-
- private:
-  Network::OnlinePanel* panel_;
-  std::weak_ptr<OnlineSession> session_;
-  uint32_t ownVid_ = 0;
-  bool inWorld_ = false;
-  bool heardGreeting_ = false;
-};
 
 OnlineTour::OnlineTour(Platform::Runtime& runtime, const ClientOptions& options, Platform::SecretBytes password)
     : runtime_(runtime), options_(options), password_(std::move(password)) {}
@@ -105,9 +60,6 @@ void OnlineTour::Open() {
       [&] { return (panel_ = scenes.FindFirst<Network::OnlinePanel>()) != nullptr && panel_->Document() != nullptr; },
       options_.waitLimit);
   if (!found) Fail("The development map has no online panel.");
-  auto world = std::make_unique<ScriptedWorld>(*panel_);
-  world_ = world.get();
-  panel_->SetWorld(std::move(world));
   handled_ = panel_->UpdateHandled.Connect([this](const Update& update) { Handled(update); });
   ui_ = std::make_unique<Platform::UiDriver>(*panel_->Document());
 }
@@ -151,28 +103,29 @@ void OnlineTour::Enter() {
 }
 
 void OnlineTour::Walk() {
-  const Network::Position start = [this] {
-    Network::Position at;
-    if (roster_ && roster_->Characters) {
-      for (const auto& character : *roster_->Characters) {
-        if (character.Slot == Slot) {
-          at.X = character.X;
-          at.Y = character.Y;
-        }
-      }
-    }
-    return at;
-  }();
-  for (int step = 1; step <= WalkSteps; ++step) {
-    const int32_t to = start.X + step * StepLength;
-    world_->SendPosition(to, start.Y, step < WalkSteps);
-    Say(fmt::format("Walked to {0},{1}.", to, start.Y));
-    Frames(PositionInterval);
+  const std::shared_ptr<OnlineSession> session = panel_->Session();
+  if (!session) Fail("The online panel has no session.");
+  uploads_ = session->PositionGiven.Connect([this](const OnlineSession::Move& move) {
+    Say(fmt::format("Walked to {0},{1}.", move.X, move.Y));
+    restingSent_ = !move.Moving;
+  });
+  Platform::Keyboard& keyboard = *runtime_.Get<Platform::InputSystem>().CurrentKeyboard();
+  keyboard.Press(Platform::Key::W);
+  Frames(WalkFrames * FrameSeconds);
+  keyboard.Release(Platform::Key::W);
+  for (double waited = 0; !restingSent_ && !failed_ && waited < RestingWait; waited += FrameSeconds) {
+    runtime_.Step(FrameSeconds);
   }
-  world_->Chat(Greeting);
+  uploads_ = {};
+  if (failed_) throw Stopped{};
+  if (!restingSent_) Fail("The world sent no resting point.");
+
+  session->Chat(TalkChat, Greeting);
   Say(fmt::format("Said: {0}", Greeting));
-  Await([this] { return world_->HeardGreeting() && greeted_; });
-  world_->Chat(PhaseSelect);
+  Await([this] { return greeted_; });
+  // The menu slides in first; its entry is what the player presses.
+  ui_->Click(MenuButton);
+  Press(ChangeCharacterButton);
   Await([this] { return backAtRoster_; });
 }
 
@@ -192,13 +145,17 @@ void OnlineTour::Handled(const Update& update) {
       initialApplied_ = true;
       return;
     case Kind::World:
-      if (world_ != nullptr && world_->HeardGreeting()) greeted_ = true;
+      if (update.Event.Kind == Network::WorldKind::Chat && update.Event.Vid == ownVid_ &&
+          update.Event.Text == Greeting) {
+        greeted_ = true;
+      }
       return;
     case Kind::CharacterSelect:
       roster_ = update;
       backAtRoster_ = true;
       return;
     case Kind::Entered:
+      ownVid_ = update.Position.Vid;
       return;
   }
 }

@@ -1,10 +1,11 @@
 #pragma once
 // The client's default mode: the development map in the touch layout with the online panel, played as a player
-// would through the panel's own screens (log in, choose empire 1, create "Wanderer" in slot 0, start it), then a
-// scripted world that walks, says something and goes back to the character selection, and the way back to the
-// login. Every update the panel handles is printed as it is handled, and each press prints the button's text
-// and the status it left. Time moves 1/60 s a frame on a manual clock; waits for the server step frames of no
-// time, bounded in real time.
+// would through the panel's own screens (log in, choose empire 1, create "Wanderer" in slot 0, start it), then
+// the world itself: W held for a second walks the player (every position the world uploads is printed), a
+// greeting goes out through the session, the touch menu's "Schimbă personajul" goes back to the character
+// selection, and the way back to the login. Every update the panel handles is printed as it is handled, and
+// each press prints the button's text and the status it left. Time moves 1/60 s a frame on a manual clock;
+// waits for the server step frames of no time, bounded in real time.
 
 #include <cstdint>
 #include <memory>
@@ -26,14 +27,14 @@ class UiDriver;
 
 namespace Kelvox::Client {
 
-class ScriptedWorld;
-
 class OnlineTour {
  public:
   static constexpr uint8_t Slot = 0;
   static constexpr const char* CharacterName = "Wanderer";
   static constexpr const char* Greeting = "Salut!";
   static constexpr double FrameSeconds = 1.0 / 60;
+  static constexpr int WalkFrames = 60;
+  static constexpr std::string_view ChangeCharacterButton = "touch-open-changecharacter";
 
   OnlineTour(Platform::Runtime& runtime, const ClientOptions& options, Platform::SecretBytes password);
   ~OnlineTour();
@@ -66,13 +67,15 @@ class OnlineTour {
   const ClientOptions& options_;
   Platform::SecretBytes password_;
   Network::OnlinePanel* panel_ = nullptr;
-  ScriptedWorld* world_ = nullptr;
+  Platform::Subscription uploads_;
+  uint32_t ownVid_ = 0;
   std::unique_ptr<Platform::UiDriver> ui_;
   Platform::Subscription handled_;
   std::optional<Update> roster_;
   bool failed_ = false;
   bool initialApplied_ = false;
   bool greeted_ = false;
+  bool restingSent_ = false;
   bool backAtRoster_ = false;
 };
 

@@ -111,8 +111,13 @@ TEST(ClientTranscriptTest, ClientPlaysTheFirstSessionThroughTheOnlinePanel) {
                                "Walked to 12900,25600.\n"
                                "Walked to 13000,25600.\n"
                                "Walked to 13100,25600.\n"
+                               "Walked to 13200,25600.\n"
+                               "Walked to 13300,25600.\n"
+                               "Walked to 13400,25600.\n"
+                               "Walked to 13400,25600.\n"
                                "Said: Salut!\n"
                                "World: Chat type 0 from vid 1001: Salut!\n"
+                               "Pressed \"Schimbă personajul\": Se încarcă personajul…\n"
                                "Back to character selection (1 character).\n"
                                "Pressed \"ÎNAPOI\": Sesiune închisă.\n"
                                "Session closed.\n";
