@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -46,54 +47,30 @@ constexpr double Frame = 1.0 / 60;
 // 64 events as a server sends them around a player: other actors coming, moving and talking, the own points,
 // a chat line of the own player, syncs and removals.
 std::vector<WorldEvent> MixedEvents() {
+  struct Row {
+    WorldKind kind;
+    bool own;  // the own vid, else another actor's (0 for a row that names vid 0)
+    uint32_t vid;
+    int32_t x;
+    int32_t value;
+    const char* text;
+  };
+  static constexpr Row Rows[] = {
+      {WorldKind::Add, false, 1, 12900, 0, ""},        {WorldKind::Move, false, 1, 12950, 0, ""},
+      {WorldKind::Chat, false, 1, 0, 0, "Bine ai venit!"}, {WorldKind::Health, true, 0, 0, 100, ""},
+      {WorldKind::Sync, true, 0, 12800, 0, ""},        {WorldKind::Level, false, 0, 0, 1, ""},
+      {WorldKind::Chat, true, 0, 0, 0, "Salut!"},      {WorldKind::Remove, false, 1, 0, 0, ""},
+  };
   std::vector<WorldEvent> events;
   for (int i = 0; static_cast<int>(events.size()) < EventCount; ++i) {
-    const uint32_t other = 4000 + static_cast<uint32_t>(i % 8);
+    const Row& row = Rows[i % std::size(Rows)];
     WorldEvent event;
-    switch (i % 8) {
-      case 0:
-        event.Kind = WorldKind::Add;
-        event.Vid = other;
-        event.X = 12900;
-        event.Y = 25650;
-        break;
-      case 1:
-        event.Kind = WorldKind::Move;
-        event.Vid = other;
-        event.X = 12950;
-        event.Y = 25650;
-        break;
-      case 2:
-        event.Kind = WorldKind::Chat;
-        event.Vid = other;
-        event.Text = "Bine ai venit!";
-        break;
-      case 3:
-        event.Kind = WorldKind::Health;
-        event.Vid = OwnVid;
-        event.Value = 100;
-        break;
-      case 4:
-        event.Kind = WorldKind::Sync;
-        event.Vid = OwnVid;
-        event.X = 12800;
-        event.Y = 25600;
-        break;
-      case 5:
-        event.Kind = WorldKind::Level;
-        event.Vid = 0;
-        event.Value = 1;
-        break;
-      case 6:
-        event.Kind = WorldKind::Chat;
-        event.Vid = OwnVid;
-        event.Text = "Salut!";
-        break;
-      default:
-        event.Kind = WorldKind::Remove;
-        event.Vid = other;
-        break;
-    }
+    event.Kind = row.kind;
+    event.Vid = row.own ? OwnVid : row.vid == 0 ? 0 : 4000 + static_cast<uint32_t>(i % 8);
+    event.X = row.x;
+    event.Y = row.x == 0 ? 0 : 25600;
+    event.Value = row.value;
+    event.Text = row.text;
     events.push_back(std::move(event));
   }
   return events;
