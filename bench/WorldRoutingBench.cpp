@@ -243,42 +243,33 @@ void BM_BareCallsOnNullPortsForMixedEvents(benchmark::State& state) {
 }
 BENCHMARK(BM_BareCallsOnNullPortsForMixedEvents);
 
-void BM_RouteMixedEventsRecording(benchmark::State& state) {
+// Through the shell, or the same recording panels called in the bare loop.
+void BM_MixedEventsOnRecordingPanels(benchmark::State& state, bool throughShell) {
   RecordingPanels recording;
   WorldPanels table;
   recording.Fill(table);
   InWorld world{std::move(table)};
   const std::vector<WorldEvent> events = MixedEvents();
   Network::OnlineWorldPort& side = world.panel->WorldSide();
-  recording.journal.reserve(JournalRoom);
-  for (auto _ : state) {
-    for (const WorldEvent& event : events) side.Receive(event);
-    state.PauseTiming();
-    recording.journal.clear();
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * EventCount);
-}
-BENCHMARK(BM_RouteMixedEventsRecording);
-
-void BM_BareCallsOnRecordingPanelsForMixedEvents(benchmark::State& state) {
-  RecordingPanels recording;
-  WorldPanels table;
-  recording.Fill(table);
-  InWorld world{std::move(table)};
-  const std::vector<WorldEvent> events = MixedEvents();
   Ports ports = RecordedPorts(recording);
   recording.journal.reserve(JournalRoom);
   for (auto _ : state) {
     benchmark::DoNotOptimize(ports);
-    for (const WorldEvent& event : events) BareRoute(ports, event);
+    for (const WorldEvent& event : events) {
+      if (throughShell) {
+        side.Receive(event);
+      } else {
+        BareRoute(ports, event);
+      }
+    }
     state.PauseTiming();
     recording.journal.clear();
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * EventCount);
 }
-BENCHMARK(BM_BareCallsOnRecordingPanelsForMixedEvents);
+BENCHMARK_CAPTURE(BM_MixedEventsOnRecordingPanels, RoutedByTheShell, true);
+BENCHMARK_CAPTURE(BM_MixedEventsOnRecordingPanels, BareLoop, false);
 
 void BM_LateTickStandingAllNull(benchmark::State& state) {
   InWorld world{WorldPanels{}};
