@@ -1,9 +1,10 @@
 // The online panel's world side in the world, on the development map, desktop layout: routing a mixed set of 64
 // events and the late tick of a standing player. With every panel the shell's null object, each is measured next
-// to a bare loop making the port calls the shell makes on null objects of the same ports; with recording panels
-// (appending to a reserved journal), next to the same panels called in such a bare loop. The shell's own
-// concrete panels (life, experience, buffs, character sheet) run in the shell's figures only. Allocations are
-// counted per pass.
+// to a bare loop making the calls the shell makes on the same objects: the null ports and the shell's own
+// windows (life, experience, buffs, character sheet) of that very entry; with recording panels (appending to a
+// reserved journal), next to the same panels called in such a bare loop. What the shell does besides calling
+// (its flags, the own position's correction, the walker's pause, the upload check) is what the pairs measure.
+// Allocations are counted per pass.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +18,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "online/shell/OnlineAffects.h"
+#include "online/shell/OnlineCharacter.h"
+#include "online/shell/OnlineExperience.h"
+#include "online/shell/OnlineLife.h"
 #include "online/shell/OnlinePanel.h"
 #include "online/shell/RecordingPanels.h"
 #include "online/shell/WorldPanels.h"
@@ -144,12 +149,28 @@ struct Ports {
   Network::OnlineActorsPort* actors = nullptr;
   Network::OnlineMinimapPort* minimap = nullptr;
   Network::OnlinePlayerActionsPort* playerActions = nullptr;
+  // The shell's own windows.
+  Network::OnlineLife* life = nullptr;
+  Network::OnlineExperience* experience = nullptr;
+  Network::OnlineAffects* affects = nullptr;
+  Network::OnlineCharacter* character = nullptr;
 };
+
+// The shell's own windows of an entry, for the bare loops.
+void TakeOwnWindows(Ports& ports, const OnlinePanel& panel) {
+  ports.life = panel.Life();
+  ports.experience = panel.Experience();
+  ports.affects = panel.Affects();
+  ports.character = panel.CharacterSheet();
+  if (!ports.life || !ports.experience || !ports.affects || !ports.character) std::abort();
+}
 
 // What routing calls on the port panels for one event outside the stop rules.
 void BareRoute(const Ports& p, const WorldEvent& event) {
   p.chat->Receive(event, OwnVid);
+  p.experience->Receive(event, OwnVid);
   p.quests->Receive(event);
+  p.affects->Receive(event, OwnVid);
   p.exchange->Receive(event);
   p.fishing->Receive(event);
   p.mining->Receive(event);
@@ -157,7 +178,9 @@ void BareRoute(const Ports& p, const WorldEvent& event) {
   p.party->Receive(event);
   const bool mine = event.Vid == OwnVid;
   if (event.Vid == 0 || mine) p.actors->ReceiveLocalPlayer(event);
+  if (event.Vid == 0 || mine) p.life->Receive(event);
   p.inventory->Receive(event, OwnVid);
+  p.character->Receive(event, OwnVid);
   p.skills->Receive(event, OwnVid);
   p.shop->Receive(event);
   if (!mine) p.actors->Receive(event);
@@ -166,11 +189,15 @@ void BareRoute(const Ports& p, const WorldEvent& event) {
 // What the late tick calls on the port panels.
 void BareTick(const Ports& p) {
   p.chat->Tick(true);
+  p.life->Tick();
+  p.experience->Tick();
+  p.affects->Tick();
   p.quests->Tick(true);
   p.minimap->Tick();
   p.fishing->Tick();
   p.mining->Tick();
   p.skills->Tick(true);
+  p.character->Tick(true);
   p.actors->Tick(true);
   p.exchange->Tick();
   p.playerActions->Tick(true);
@@ -229,9 +256,11 @@ void BM_RouteMixedEventsAllNull(benchmark::State& state) {
 BENCHMARK(BM_RouteMixedEventsAllNull);
 
 void BM_BareCallsOnNullPortsForMixedEvents(benchmark::State& state) {
+  InWorld world{WorldPanels{}};
   NullPorts nulls;
   const std::vector<WorldEvent> events = MixedEvents();
   Ports ports = nulls.ports;
+  TakeOwnWindows(ports, *world.panel);
   const uint64_t before = Bench::AllocationCount();
   for (auto _ : state) {
     // The calls stay virtual: the compiler cannot see which objects these are.
@@ -252,6 +281,7 @@ void BM_MixedEventsOnRecordingPanels(benchmark::State& state, bool throughShell)
   const std::vector<WorldEvent> events = MixedEvents();
   Network::OnlineWorldPort& side = world.panel->WorldSide();
   Ports ports = RecordedPorts(recording);
+  TakeOwnWindows(ports, *world.panel);
   recording.journal.reserve(JournalRoom);
   for (auto _ : state) {
     benchmark::DoNotOptimize(ports);
@@ -282,8 +312,10 @@ void BM_LateTickStandingAllNull(benchmark::State& state) {
 BENCHMARK(BM_LateTickStandingAllNull);
 
 void BM_BareTickCallsOnNullPorts(benchmark::State& state) {
+  InWorld world{WorldPanels{}};
   NullPorts nulls;
   Ports ports = nulls.ports;
+  TakeOwnWindows(ports, *world.panel);
   const uint64_t before = Bench::AllocationCount();
   for (auto _ : state) {
     benchmark::DoNotOptimize(ports);

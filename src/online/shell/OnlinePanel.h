@@ -424,6 +424,9 @@ class OnlinePanel : public Platform::Component,
   // The shell's own in-world windows while they exist.
   OnlineCharacter* CharacterSheet() const { return character_.get(); }
   OnlineOptions* Options() const { return options_.get(); }
+  OnlineLife* Life() const { return life_.get(); }
+  OnlineExperience* Experience() const { return experience_.get(); }
+  OnlineAffects* Affects() const { return affects_.get(); }
   // RoundHalfEven(yaw / 5) taken into 0 .. 71, negative yaws included.
   static uint8_t Direction(float yawDegrees);
   // The name of the character portrait of a race, below PortraitPrefix.
