@@ -14,6 +14,7 @@
 #include "platform/input/InputSystem.h"
 #include "platform/input/Keyboard.h"
 #include "platform/scene/FrameTime.h"
+#include "platform/ui/Element.h"
 
 namespace Kelvox::Network::Testing {
 namespace {
@@ -207,6 +208,24 @@ TEST_F(WorldEndToEndTest, TheServersMusicCommandAndOwnSyncReachTheWorld) {
   EXPECT_EQ(ServerPoint(), start) << "10 units is within the correction's slack";
   ASSERT_TRUE(Server(ServerPackets::ActorSync({{vid, start.x + 11, start.y}}), "after 11"));
   EXPECT_EQ(ServerPoint(), (Platform::Vec2Int{start.x + 11, start.y})) << "11 units moves the player";
+}
+
+TEST_F(WorldEndToEndTest, TheServersAffectsComeAndGoOnTheBuffBar) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  ASSERT_NO_FATAL_FAILURE(EnterWorld());
+  Platform::Element& document = *Panel()->Document();
+  ASSERT_EQ(document.Find<Platform::Element>("buff-300"), nullptr);
+
+  ASSERT_TRUE(Server(ServerPackets::AffectAdd({.Type = 300, .Point = 0, .Value = -5, .Duration = 45}), "poisoned"));
+  ASSERT_TRUE(Server(ServerPackets::AffectAdd({.Type = 510, .Point = 95, .Value = 12, .Duration = 0}), "bonus"));
+  const Platform::Element* poison = document.Find<Platform::Element>("buff-300");
+  ASSERT_NE(poison, nullptr) << "the catalogued debuff has its icon";
+  EXPECT_TRUE(poison->HasClass("buff-debuff"));
+  EXPECT_NE(document.Find<Platform::Element>("buff-510-95"), nullptr);
+
+  ASSERT_TRUE(Server(ServerPackets::AffectRemove(300, 0), "cured"));
+  EXPECT_EQ(document.Find<Platform::Element>("buff-300"), nullptr) << "a removed affect leaves the bar";
+  EXPECT_NE(document.Find<Platform::Element>("buff-510-95"), nullptr);
 }
 
 }  // namespace
