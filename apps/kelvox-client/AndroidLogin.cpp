@@ -21,11 +21,7 @@ namespace {
 
 using Kind = Network::OnlineSession::UpdateKind;
 
-constexpr std::string_view LoginField = "game-login";
-constexpr std::string_view PasswordField = "game-password";
-constexpr std::string_view ConnectButton = "connect";
-constexpr std::string_view StatusLabel = "online-status";
-constexpr std::string_view RosterElement = "character-list";
+using Network::OnlinePanel;
 
 bool PremiumMounted() {
   const auto& premium = Network::PatchContent::Premium();
@@ -47,7 +43,7 @@ AndroidLogin::Outcome AndroidLogin::Look(Platform::Element& patcherRoot) {
 // The front door is there once the map's panel has been initialized and shows its login form.
 bool AndroidLogin::LogIn() {
   if (panel_ == nullptr) {
-    panel_ = Platform::Runtime::Current().Get<Platform::SceneManager>().FindFirst<Network::OnlinePanel>();
+    panel_ = Platform::Runtime::Current().Get<Platform::SceneManager>().FindFirst<OnlinePanel>();
     if (panel_ == nullptr || panel_->Document() == nullptr) {
       panel_ = nullptr;
       return false;
@@ -56,11 +52,11 @@ bool AndroidLogin::LogIn() {
     ui_ = std::make_unique<Platform::UiDriver>(*panel_->Document());
   }
   if (!panel_->IsOpen()) return false;
-  ui_->Type(LoginField, options_.login);
-  ui_->Type(PasswordField, password_.View());
+  ui_->Type(OnlinePanel::LoginName, options_.login);
+  ui_->Type(OnlinePanel::PasswordName, password_.View());
   password_.Wipe();
-  const std::string caption = ui_->Get<Platform::Button>(ConnectButton).Text();
-  ui_->Click(ConnectButton);
+  const std::string caption = ui_->Get<Platform::Button>(OnlinePanel::ConnectName).Text();
+  ui_->Click(OnlinePanel::ConnectName);
   pressed_ = true;
   Transcript::Say(fmt::format("Pressed \"{0}\": {1}", caption, Status()));
   return true;
@@ -72,7 +68,7 @@ AndroidLogin::Outcome AndroidLogin::Follow(Platform::Element& patcherRoot) {
     Transcript::Say(fmt::format("Premium: {} is mounted.", Network::ActorCatalog::PremiumMounts));
   }
   overlayShown_ = overlay;
-  if (ui_->Get(RosterElement).Displayed()) {
+  if (ui_->Get(OnlinePanel::CharacterListName).Displayed()) {
     if (!PremiumMounted()) {
       Transcript::Say("Roster shown before the premium pack.");
       return Outcome::Stopped;
@@ -94,6 +90,6 @@ void AndroidLogin::Handled(const Update& update) {
   }
 }
 
-std::string AndroidLogin::Status() const { return ui_->Get<Platform::Label>(StatusLabel).Text(); }
+std::string AndroidLogin::Status() const { return ui_->Get<Platform::Label>(OnlinePanel::StatusName).Text(); }
 
 }  // namespace Kelvox::Client

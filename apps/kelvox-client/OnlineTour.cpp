@@ -65,10 +65,10 @@ void OnlineTour::Open() {
 }
 
 void OnlineTour::LogIn() {
-  ui_->Type("game-login", options_.login);
-  ui_->Type("game-password", password_.View());
+  ui_->Type(Network::OnlinePanel::LoginName, options_.login);
+  ui_->Type(Network::OnlinePanel::PasswordName, password_.View());
   password_.Wipe();
-  Press("connect");
+  Press(Network::OnlinePanel::ConnectName);
   Await([this] { return roster_.has_value(); });
 }
 
@@ -190,7 +190,7 @@ std::string OnlineTour::ButtonText(std::string_view name) {
   return text;
 }
 
-std::string OnlineTour::StatusText() { return ui_->Get<Platform::Label>("online-status").Text(); }
+std::string OnlineTour::StatusText() { return ui_->Get<Platform::Label>(Network::OnlinePanel::StatusName).Text(); }
 
 void OnlineTour::Fail(const std::string& line) {
   Say(line);
